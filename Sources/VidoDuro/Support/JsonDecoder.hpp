@@ -1,0 +1,233 @@
+#pragma once
+
+#include <any>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "VidoDuro/Support/CodingPath.hpp"
+#include "VidoDuro/Support/DecodingError.hpp"
+
+namespace vidoduro::json {
+
+// Deepest nesting of arrays and objects a document may have; deeper input is refused cleanly.
+inline constexpr std::size_t maxNestingDepth = 128;
+
+class Decoder;
+
+// Values a whole decode shares, looked up by text key (for instance a read's decode ledger under
+// "Pelmora.decodeLedger"). A context may extend a parent context; lookups fall through to it.
+// The caller owns the context and keeps it alive while decoders that see it are in use.
+class Context {
+ public:
+  Context() = default;
+  explicit Context(const Context* parent) : parent_(parent) {}
+
+  void set(std::string key, std::any value);
+  // The value under `key`, here or in a parent; nullptr when absent.
+  const std::any* find(std::string_view key) const;
+  // The value under `key` when it holds a T; nullptr when absent or of another type.
+  template <class T>
+  const T* get(std::string_view key) const {
+    const std::any* value = find(key);
+    return value ? std::any_cast<T>(value) : nullptr;
+  }
+
+ private:
+  const Context* parent_ = nullptr;
+  std::vector<std::pair<std::string, std::any>> entries_;
+};
+
+// A parsed JSON document. Parsing validates UTF-8 and the nesting depth; one parser per thread
+// is reused, and every document owns its own tree, so documents are independent of each other.
+class Document {
+ public:
+  // Throws DecodingError (dataCorrupted) when the bytes are not valid JSON, not valid UTF-8 or
+  // nest deeper than maxNestingDepth.
+  static Document parse(std::string_view bytes);
+
+  Document(Document&&) noexcept;
+  Document& operator=(Document&&) noexcept;
+  ~Document();
+
+  // The decoder of the top-level value. It and every decoder made from it borrow this document.
+  Decoder root(const Context* context = nullptr) const;
+
+ private:
+  struct Impl;
+  explicit Document(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+template <class T>
+struct Coding;  // defined in JsonCoding.hpp
+
+// A view of one value inside a Document, with its coding path and decoding context.
+//
+// Decoders are cheap values that borrow their document and the decoder they were made from
+// (for the coding path): use them while both live, as a decode function does. Functions that
+// hand out a child decoder are refused on temporaries so a child never outlives its parent.
+//
+// Typed reads are strict: no bool/number mixing, integers must fit their width and sign (an
+// integral number written with a fraction, like 3.0, counts as that integer), a double accepts
+// any number, null or a missing key is "absent" for optionals and a failure for required values.
+// Every failure throws DecodingError with this decoder's coding path.
+class Decoder {
+ public:
+  enum class Kind { null, boolean, signedInteger, unsignedInteger, number, string, array, object };
+
+  Kind kind() const noexcept;
+  bool isNull() const noexcept { return kind() == Kind::null; }
+  static std::string_view kindName(Kind kind) noexcept;
+
+  // Where this value is, from the document's top.
+  CodingPath codingPath() const;
+  std::string pathText() const;
+
+  const Context* context() const noexcept { return context_; }
+  template <class T>
+  const T* contextValue(std::string_view key) const {
+    return context_ ? context_->get<T>(key) : nullptr;
+  }
+  Decoder withContext(const Context* context) const& {
+    Decoder copy = *this;
+    copy.context_ = context;
+    return copy;
+  }
+  Decoder withContext(const Context*) const&& = delete;
+
+  // ---- objects (each throws typeMismatch when this is not an object)
+  bool contains(std::string_view key) const;   // the key is present, even with null
+  bool hasValue(std::string_view key) const;   // the key is present and not null
+  std::vector<std::string_view> keys() const;  // in document order
+  // The member's decoder; throws keyNotFound when absent and valueNotFound when null.
+  Decoder nested(std::string_view key) const&;
+  Decoder nested(std::string_view) const&& = delete;
+  // The member's decoder, or nothing when the key is absent or null.
+  std::optional<Decoder> nestedIfPresent(std::string_view key) const&;
+  std::optional<Decoder> nestedIfPresent(std::string_view) const&& = delete;
+  // Calls f(std::string_view key, const Decoder& value) for each member in document order.
+  template <class F>
+  void forEachMember(F&& f) const {
+    forEachMemberImpl(&f, [](void* fn, std::string_view key, const Decoder& value) { (*static_cast<F*>(fn))(key, value); });
+  }
+
+  // ---- arrays (each throws typeMismatch when this is not an array)
+  std::size_t count() const;
+  // Calls f(const Decoder& element) for each element in order.
+  template <class F>
+  void forEachElement(F&& f) const {
+    forEachElementImpl(&f, [](void* fn, const Decoder& element) { (*static_cast<F*>(fn))(element); });
+  }
+
+  // ---- scalars of this value
+  bool boolValue() const;
+  std::int64_t int64Value() const;
+  std::uint64_t uint64Value() const;
+  double doubleValue() const;
+  float floatValue() const;
+  std::string_view stringView() const;  // borrowed from the document
+  std::string stringValue() const { return std::string(stringView()); }
+  template <class I>
+  I integerValue() const;
+
+  // ---- typed reads through Coding<T>
+  template <class T>
+  T decode() const {
+    return Coding<T>::decode(*this);
+  }
+  template <class T>
+  T required(std::string_view key) const {
+    return withMember(key, [](const Decoder& member) { return member.decode<T>(); });
+  }
+  // Absent or null: nothing. Present but unreadable: throws.
+  template <class T>
+  std::optional<T> optional(std::string_view key) const {
+    std::optional<T> out;
+    visitMember(key, [&](const Decoder& member) {
+      if (!member.isNull()) out.emplace(member.decode<T>());
+    });
+    return out;
+  }
+  // Absent, null or unreadable (any DecodingError): nothing. For attributes that only shape
+  // presentation, where an unreadable value means the default.
+  template <class T>
+  std::optional<T> lenient(std::string_view key) const {
+    std::optional<T> out;
+    visitMember(key, [&](const Decoder& member) {
+      if (member.isNull()) return;
+      try {
+        out.emplace(member.decode<T>());
+      } catch (const DecodingError&) {
+      }
+    });
+    return out;
+  }
+
+  // ---- failures at this decoder's path
+  [[noreturn]] void fail(DecodingError::Kind kind, std::string description) const;
+  [[noreturn]] void dataCorrupted(std::string description) const;
+  [[noreturn]] void typeMismatch(std::string_view expected) const;
+
+ private:
+  friend class Document;
+  using MemberFn = void (*)(void*, std::string_view, const Decoder&);
+  using ElementFn = void (*)(void*, const Decoder&);
+
+  Decoder() = default;
+  void forEachMemberImpl(void* fn, MemberFn call) const;
+  void forEachElementImpl(void* fn, ElementFn call) const;
+  // Finds `key`; calls visit with the member decoder, or does nothing when the key is absent.
+  bool findMember(std::string_view key, Decoder& out) const;
+  [[noreturn]] void keyNotFound(std::string_view key) const;
+
+  template <class F>
+  auto withMember(std::string_view key, F&& f) const {
+    Decoder member;
+    if (!findMember(key, member)) keyNotFound(key);
+    if (member.isNull()) member.fail(DecodingError::Kind::valueNotFound, "expected a value but found null");
+    return f(member);
+  }
+  template <class F>
+  void visitMember(std::string_view key, F&& f) const {
+    Decoder member;
+    if (findMember(key, member)) f(member);
+  }
+
+  // The simdjson element, held opaquely so its header stays out of ours.
+  alignas(void*) unsigned char element_[16] = {};
+  const Decoder* parent_ = nullptr;
+  std::string_view key_;       // borrowed from the document; empty with index_ >= 0
+  std::int64_t index_ = -1;    // list index, or -1 for an object member or the root
+  bool isRoot_ = true;
+  const Context* context_ = nullptr;
+};
+
+template <class I>
+I Decoder::integerValue() const {
+  static_assert(std::is_integral_v<I> && !std::is_same_v<I, bool>);
+  if constexpr (std::is_signed_v<I>) {
+    const std::int64_t v = int64Value();
+    if (v < static_cast<std::int64_t>(std::numeric_limits<I>::min()) ||
+        v > static_cast<std::int64_t>(std::numeric_limits<I>::max())) {
+      dataCorrupted("number " + std::to_string(v) + " does not fit in " + std::to_string(sizeof(I) * 8) +
+                    "-bit signed integer");
+    }
+    return static_cast<I>(v);
+  } else {
+    const std::uint64_t v = uint64Value();
+    if (v > static_cast<std::uint64_t>(std::numeric_limits<I>::max())) {
+      dataCorrupted("number " + std::to_string(v) + " does not fit in " + std::to_string(sizeof(I) * 8) +
+                    "-bit unsigned integer");
+    }
+    return static_cast<I>(v);
+  }
+}
+
+}  // namespace vidoduro::json

@@ -1,0 +1,237 @@
+#include "VidoDuro/Support/JsonWriter.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "VidoDuro/Support/DecodingError.hpp"
+
+namespace vidoduro::json {
+
+const WriterOptions WriterOptions::protocol{false, false, true};
+const WriterOptions WriterOptions::settings{true, true, true};
+const WriterOptions WriterOptions::exportDocument{true, true, false};
+const WriterOptions WriterOptions::journal{false, true, true};
+
+namespace {
+
+// 0: copy as is; 1: escape as \uXXXX; other: the letter after the backslash.
+constexpr std::array<char, 256> makeEscapeTable(bool slash) {
+  std::array<char, 256> table{};
+  if (slash) table['/'] = '/';
+  for (int c = 0; c < 0x20; ++c) table[c] = 1;
+  table['"'] = '"';
+  table['\\'] = '\\';
+  table['\b'] = 'b';
+  table['\f'] = 'f';
+  table['\n'] = 'n';
+  table['\r'] = 'r';
+  table['\t'] = 't';
+  return table;
+}
+constexpr auto escapeTable = makeEscapeTable(false);
+constexpr auto escapeSlashTable = makeEscapeTable(true);
+
+class WriterImpl {
+ public:
+  WriterImpl(std::string& out, const WriterOptions& options)
+      : out_(out), length_(out.size()), options_(options),
+        escapes_(options.escapeSlashes ? escapeSlashTable : escapeTable) {}
+  ~WriterImpl() { out_.resize(length_); }
+
+  void value(const Value& v, int depth) {
+    switch (v.kind()) {
+      case Value::Kind::null:
+        put("null", 4);
+        break;
+      case Value::Kind::boolean:
+        if (v.asBool()) put("true", 4);
+        else put("false", 5);
+        break;
+      case Value::Kind::signedInteger:
+        integer(v.asInt64());
+        break;
+      case Value::Kind::unsignedInteger:
+        integer(v.asUInt64());
+        break;
+      case Value::Kind::floatNumber:
+        floating(static_cast<float>(v.asDouble()));
+        break;
+      case Value::Kind::doubleNumber:
+        floating(v.asDouble());
+        break;
+      case Value::Kind::string:
+        string(v.asString());
+        break;
+      case Value::Kind::array:
+        array(v.asArray(), depth);
+        break;
+      case Value::Kind::object:
+        object(v.asObject(), depth);
+        break;
+    }
+  }
+
+ private:
+  template <class I>
+  void integer(I i) {
+    char* at = reserve(24);
+    length_ = static_cast<std::size_t>(std::to_chars(at, at + 24, i).ptr - out_.data());
+  }
+
+  template <class F>
+  void floating(F f) {
+    if (!std::isfinite(f)) {
+      throw EncodingError("cannot write a non-finite number (" + std::string(std::isnan(f) ? "NaN" : "infinity") +
+                          ") at " + (path_.empty() ? std::string("the top level") : pathText(currentPath())));
+    }
+    // Shortest round-trip form; to_chars writes an integral value without a fraction.
+    char* at = reserve(40);
+    length_ = static_cast<std::size_t>(std::to_chars(at, at + 40, f).ptr - out_.data());
+  }
+
+  void string(std::string_view s) {
+    // Room for the text as it is and both quotes; each escape asks for its extra room.
+    char* at = reserve(s.size() + 2);
+    *at++ = '"';
+    const char* const stop = s.data() + s.size();
+    for (const char* p = s.data(); p != stop; ++p) {
+      const char ch = *p;
+      const auto c = static_cast<unsigned char>(ch);
+      const char e = escapes_[c];
+      if (e == 0) {
+        *at++ = ch;
+        continue;
+      }
+      length_ = static_cast<std::size_t>(at - out_.data());
+      // The rest of the text still needs its place after the escape grows the output.
+      const std::size_t rest = static_cast<std::size_t>(stop - p);
+      at = reserve(rest + 6 + 1);
+      if (e == 1) {
+        static constexpr char hex[] = "0123456789abcdef";
+        const char u[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
+        std::memcpy(at, u, 6);
+        at += 6;
+      } else {
+        *at++ = '\\';
+        *at++ = e;
+      }
+    }
+    *at++ = '"';
+    length_ = static_cast<std::size_t>(at - out_.data());
+  }
+
+  void newline(int depth) {
+    const std::size_t n = static_cast<std::size_t>(depth) * 2;
+    char* at = reserve(n + 1);
+    *at = '\n';
+    std::memset(at + 1, ' ', n);
+    length_ += n + 1;
+  }
+
+  // A pointer to room for at least n more bytes at the end of the output.
+  char* reserve(std::size_t n) {
+    if (length_ + n > out_.size()) out_.resize(std::max(out_.size() * 2, length_ + n + 256));
+    return out_.data() + length_;
+  }
+  void put(const char* text, std::size_t n) {
+    std::memcpy(reserve(n), text, n);
+    length_ += n;
+  }
+  void put(char c) {
+    *reserve(1) = c;
+    ++length_;
+  }
+
+  void array(const Value::Array& a, int depth) {
+    if (a.empty()) {
+      put("[]", 2);
+      return;
+    }
+    put('[');
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (i) put(',');
+      if (options_.pretty) newline(depth + 1);
+      path_.push_back({nullptr, i});
+      value(a[i], depth + 1);
+      path_.pop_back();
+    }
+    if (options_.pretty) newline(depth);
+    put(']');
+  }
+
+  void member(const Value::Member& m, bool first, int depth) {
+    if (!first) put(',');
+    if (options_.pretty) newline(depth + 1);
+    string(m.first);
+    if (options_.pretty) put(" : ", 3);
+    else put(':');
+    path_.push_back({&m.first, 0});
+    value(m.second, depth + 1);
+    path_.pop_back();
+  }
+
+  void object(const Value::Object& o, int depth) {
+    if (o.empty()) {
+      put("{}", 2);
+      return;
+    }
+    put('{');
+    const bool inOrder =
+        !options_.sortedKeys || std::is_sorted(o.begin(), o.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (inOrder) {
+      for (std::size_t i = 0; i < o.size(); ++i) member(o[i], i == 0, depth);
+    } else {
+      // std::string's operator< compares char_traits<char>, which orders by unsigned bytes.
+      constexpr std::size_t small = 32;
+      const Value::Member* stackOrder[small];
+      std::vector<const Value::Member*> heapOrder;
+      const Value::Member** order = stackOrder;
+      if (o.size() > small) {
+        heapOrder.resize(o.size());
+        order = heapOrder.data();
+      }
+      for (std::size_t i = 0; i < o.size(); ++i) order[i] = &o[i];
+      std::sort(order, order + o.size(), [](const auto* a, const auto* b) { return a->first < b->first; });
+      for (std::size_t i = 0; i < o.size(); ++i) member(*order[i], i == 0, depth);
+    }
+    if (options_.pretty) newline(depth);
+    put('}');
+  }
+
+  // Where the writer is, kept cheaply; turned into a CodingPath only for an error message.
+  struct Step {
+    const std::string* key;
+    std::size_t index;
+  };
+  CodingPath currentPath() const {
+    CodingPath path;
+    for (const auto& step : path_) {
+      if (step.key) path.emplace_back(*step.key);
+      else path.emplace_back(step.index);
+    }
+    return path;
+  }
+
+  std::string& out_;
+  std::size_t length_;  // bytes written; out_ is kept larger and cut to this at the end
+  const WriterOptions& options_;
+  const std::array<char, 256>& escapes_;
+  std::vector<Step> path_;
+};
+
+}  // namespace
+
+void writeTo(std::string& out, const Value& value, const WriterOptions& options) {
+  WriterImpl(out, options).value(value, 0);
+}
+
+std::string write(const Value& value, const WriterOptions& options) {
+  std::string out;
+  writeTo(out, value, options);
+  return out;
+}
+
+}  // namespace vidoduro::json

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "VidoDuro/Content/Lossy.hpp"
+
+namespace vidoduro {
+namespace {
+
+// A tile-like record whose kind is required: an entry without one is unreadable.
+struct Tile {
+  std::string kind;
+  std::optional<std::string> name;
+  bool operator==(const Tile&) const = default;
+  static Tile decode(const json::Decoder& in) {
+    Tile t{in.required<std::string>("kind"), in.lenient<std::string>("name")};
+    if (t.kind == "structure") throw CanonicalStructureError(in.pathText(), "a stored tab needs its entry list");
+    return t;
+  }
+};
+
+std::string tiles(int count, int unreadableEvery = 0) {
+  std::string s = "{\"items\":[";
+  for (int i = 0; i < count; ++i) {
+    if (i) s += ',';
+    s += (unreadableEvery && i % unreadableEvery == 0) ? "{\"name\":\"x\"}" : "{\"kind\":\"app\"}";
+  }
+  return s + "]}";
+}
+
+struct LenientRead {
+  std::shared_ptr<DecodeLedger> ledger = std::make_shared<DecodeLedger>();
+  json::Context context = DecodeLedger::makeContext(ledger);
+
+  std::vector<Tile> read(const std::string& json) {
+    const json::Document doc = json::Document::parse(json);
+    return *lossyList<Tile>(doc.root(&context), "items");
+  }
+};
+
+TEST(LossyList, LeavesOutTheUnreadableEntryAndRecordsIt) {
+  LenientRead r;
+  const auto list = r.read(R"({"items":[{"kind":"a"},{"kind":"b"},{"name":"no kind"},{"kind":"d"},{"kind":"e"}]})");
+  ASSERT_EQ(list.size(), 4u);
+  EXPECT_EQ(list[2].kind, "d");
+  EXPECT_EQ(r.ledger->dropped(), 1);
+  ASSERT_EQ(r.ledger->issues().size(), 1u);
+  EXPECT_EQ(r.ledger->issues()[0], (SettingsReadIssue{"items[2]", "an entry this version cannot read is left out", 1}));
+}
+
+TEST(LossyList, WithoutLedgerTheEntrysOwnErrorFailsTheRead) {
+  const json::Document doc = json::Document::parse(R"({"items":[{"kind":"a"},{"kind":"b"},{"name":"x"}]})");
+  try {
+    (void)lossyList<Tile>(doc.root(), "items");
+    FAIL();
+  } catch (const DecodingError& e) {
+    EXPECT_EQ(e.kind, DecodingError::Kind::keyNotFound);
+    EXPECT_EQ(e.path(), "items[2].kind");
+  }
+}
+
+TEST(LossyList, ThousandDropsPassTheNextFails) {
+  LenientRead ok;
+  EXPECT_TRUE(ok.read(tiles(1000, 1)).empty());  // every entry unreadable: empty, not absent
+  EXPECT_EQ(ok.ledger->dropped(), 1000);
+  EXPECT_EQ(ok.ledger->issues().size(), 1000u);
+
+  LenientRead over;
+  EXPECT_THROW(over.read(tiles(1001, 1)), DecodeLedger::TooManyDropped);
+  EXPECT_EQ(over.ledger->dropped(), 1001);
+  EXPECT_EQ(over.ledger->issues().size(), 1000u);
+}
+
+TEST(LossyList, DropsCountAcrossNestedListsOfOneRead) {
+  LenientRead r;
+  const std::string doc = R"({"items":[{"kind":"a"},{"x":1}],"more":[{"x":1},{"kind":"b"}]})";
+  const json::Document parsed = json::Document::parse(doc);
+  const json::Decoder root = parsed.root(&r.context);
+  (void)lossyList<Tile>(root, "items");
+  (void)lossyList<Tile>(root, "more");
+  EXPECT_EQ(r.ledger->dropped(), 2);
+  EXPECT_EQ(r.ledger->issues()[1].path, "more[0]");
+}
+
+TEST(LossyList, StructuralFaultIsNeverAbsorbed) {
+  LenientRead r;
+  EXPECT_THROW(r.read(R"({"items":[{"kind":"a"},{"kind":"structure"}]})"), CanonicalStructureError);
+  EXPECT_EQ(r.ledger->dropped(), 0);
+}
+
+TEST(LossyList, ValueOfAnotherTypeUnderTheKeyIsNoLedger) {
+  json::Context context;
+  context.set(std::string(DecodeLedger::contextKey), std::string("not a ledger"));
+  const json::Document doc = json::Document::parse(R"({"items":[{"x":1}]})");
+  const json::Decoder root = doc.root(&context);
+  EXPECT_EQ(DecodeLedger::of(root), nullptr);
+  EXPECT_THROW(lossyList<Tile>(root, "items"), DecodingError);
+}
+
+TEST(LossyList, AbsentListIsNothingNullIsNothing) {
+  LenientRead r;
+  const json::Document doc = json::Document::parse(R"({"n":null})");
+  EXPECT_EQ(lossyList<Tile>(doc.root(&r.context), "items"), std::nullopt);
+  EXPECT_EQ(lossyList<Tile>(doc.root(&r.context), "n"), std::nullopt);
+}
+
+TEST(SettingsReadIssuePath, JoinsKeysAndIndices) {
+  EXPECT_EQ(SettingsReadIssue::pathText({"docks", 2, "ownTabs", "set", "tabs", 0, "layout"}),
+            "docks[2].ownTabs.set.tabs[0].layout");
+  EXPECT_EQ(SettingsReadIssue::pathText({}), "");
+  EXPECT_EQ(SettingsReadIssue::pathText({3, "items"}), "[3].items");
+  EXPECT_EQ(SettingsReadIssue::pathText({"items", 3, "members", 1}), "items[3].members[1]");
+}
+
+}  // namespace
+}  // namespace vidoduro

@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "VidoDuro/Support/JsonCoding.hpp"
+
+namespace vidoduro::json {
+namespace {
+
+using Kind = DecodingError::Kind;
+
+// Decodes {"v": <json>} as T and reports the failure kind, or nothing on success.
+template <class T>
+std::optional<Kind> failureOf(const std::string& json) {
+  try {
+    const Document doc = Document::parse("{\"v\":" + json + "}");
+    (void)doc.root().required<T>("v");
+    return std::nullopt;
+  } catch (const DecodingError& e) {
+    EXPECT_EQ(e.path().rfind("v", 0), 0u) << e.what();
+    return e.kind;
+  }
+}
+
+TEST(JsonDecoderStrictTypes, RefusesWhatDoesNotFit) {
+  EXPECT_EQ(failureOf<int>("true"), Kind::typeMismatch);
+  EXPECT_EQ(failureOf<bool>("1"), Kind::typeMismatch);
+  EXPECT_EQ(failureOf<double>("true"), Kind::typeMismatch);
+  EXPECT_EQ(failureOf<std::string>("1"), Kind::typeMismatch);
+  EXPECT_EQ(failureOf<std::uint32_t>("1.5"), Kind::dataCorrupted);
+  EXPECT_EQ(failureOf<std::uint32_t>("-1"), Kind::dataCorrupted);
+  EXPECT_EQ(failureOf<std::uint64_t>("-1"), Kind::dataCorrupted);
+  EXPECT_EQ(failureOf<std::int32_t>("2147483648"), Kind::dataCorrupted);
+  EXPECT_EQ(failureOf<std::int32_t>("-2147483649"), Kind::dataCorrupted);
+  EXPECT_EQ(failureOf<std::int64_t>("9223372036854775808"), Kind::dataCorrupted);
+  EXPECT_EQ(failureOf<std::uint8_t>("256"), Kind::dataCorrupted);
+  EXPECT_EQ(failureOf<float>("1e300"), Kind::dataCorrupted);
+  EXPECT_EQ(failureOf<int>("null"), Kind::valueNotFound);
+  EXPECT_EQ(failureOf<std::vector<int>>("[1, \"2\"]"), Kind::typeMismatch);
+  EXPECT_EQ(failureOf<Bytes>("\"AAA\""), Kind::dataCorrupted);
+}
+
+TEST(JsonDecoderStrictTypes, AcceptsWhatFits) {
+  const Document doc = Document::parse(
+      R"({"i32":2147483647,"neg":-2147483648,"u64":18446744073709551615,"d":3,"f":0.1,"whole":3.0,"s":"x\/y","b":false,"bytes":"AAECAw=="})");
+  const Decoder in = doc.root();
+  EXPECT_EQ(in.required<std::int32_t>("i32"), 2147483647);
+  EXPECT_EQ(in.required<std::int32_t>("neg"), -2147483647 - 1);
+  EXPECT_EQ(in.required<std::uint64_t>("u64"), 18446744073709551615ULL);
+  EXPECT_EQ(in.required<double>("d"), 3.0);  // a double field accepts integers
+  EXPECT_EQ(in.required<float>("f"), 0.1f);
+  EXPECT_EQ(in.required<std::uint32_t>("whole"), 3u);
+  EXPECT_EQ(in.required<std::string>("s"), "x/y");
+  EXPECT_FALSE(in.required<bool>("b"));
+  EXPECT_EQ(in.required<Bytes>("bytes"), (Bytes{0, 1, 2, 3}));
+}
+
+TEST(JsonDecoderOptionals, AbsentAndNullAreNothingWrongTypeThrows) {
+  const Document doc = Document::parse(R"({"n":null,"s":"t","x":5})");
+  const Decoder in = doc.root();
+  EXPECT_EQ(in.optional<int>("missing"), std::nullopt);
+  EXPECT_EQ(in.optional<int>("n"), std::nullopt);
+  EXPECT_EQ(in.optional<int>("x"), 5);
+  EXPECT_THROW(in.optional<int>("s"), DecodingError);
+  EXPECT_EQ(in.lenient<int>("s"), std::nullopt);  // presentation attributes fall back
+  EXPECT_EQ(in.lenient<int>("x"), 5);
+  EXPECT_TRUE(in.contains("n"));
+  EXPECT_FALSE(in.hasValue("n"));
+}
+
+TEST(JsonDecoderPaths, ErrorsNameTheCodingPath) {
+  const Document doc = Document::parse(R"({"docks":[{},{},{},{"items":[{"kind":"app"},{"kind":"app"},{"kind":7}]}]})");
+  const Decoder root = doc.root();
+  const Decoder docks = root.nested("docks");
+  std::string seen;
+  try {
+    docks.forEachElement([&](const Decoder& dock) {
+      if (!dock.hasValue("items")) return;
+      const Decoder items = dock.nested("items");
+      items.forEachElement([&](const Decoder& item) { (void)item.required<std::string>("kind"); });
+    });
+  } catch (const DecodingError& e) {
+    seen = e.path();
+    EXPECT_EQ(e.kind, Kind::typeMismatch);
+    EXPECT_EQ(std::string(e.what()).rfind("docks[3].items[2].kind: ", 0), 0u) << e.what();
+  }
+  EXPECT_EQ(seen, "docks[3].items[2].kind");
+
+  try {
+    (void)root.required<int>("absent");
+    FAIL();
+  } catch (const DecodingError& e) {
+    EXPECT_EQ(e.kind, Kind::keyNotFound);
+    EXPECT_EQ(e.path(), "absent");
+  }
+}
+
+TEST(JsonDocumentParse, RefusesInvalidInputCleanly) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"invalid UTF-8 in a string", std::string("{\"a\":\"\xC3\x28\"}")},
+      {"overlong UTF-8", std::string("[\"\xC0\xAF\"]")},
+      {"truncated", "{\"a\":"},
+      {"empty", ""},
+      {"trailing garbage", "{} x"},
+      {"too deep", std::string(maxNestingDepth + 1, '[') + std::string(maxNestingDepth + 1, ']')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      (void)Document::parse(c.bytes);
+      ADD_FAILURE() << "parsed";
+    } catch (const DecodingError& e) {
+      EXPECT_EQ(e.kind, Kind::dataCorrupted);
+      EXPECT_TRUE(e.codingPath.empty());
+    }
+  }
+  // The deepest nesting allowed still parses.
+  EXPECT_NO_THROW(Document::parse(std::string(maxNestingDepth, '[') + std::string(maxNestingDepth, ']')));
+}
+
+TEST(JsonDocumentParse, DocumentsAreIndependent) {
+  const Document a = Document::parse(R"({"v":"first"})");
+  const Document b = Document::parse(R"({"v":"second"})");
+  EXPECT_EQ(a.root().required<std::string>("v"), "first");
+  EXPECT_EQ(b.root().required<std::string>("v"), "second");
+}
+
+enum class Fruit { apple, pear };
+
+}  // namespace
+}  // namespace vidoduro::json
+
+template <>
+struct vidoduro::CaseNames<vidoduro::json::Fruit> {
+  static constexpr std::string_view typeName = "Fruit";
+  static constexpr std::array<std::string_view, 2> names{"apple", "pear"};
+};
+
+namespace vidoduro::json {
+namespace {
+
+TEST(JsonEnumCoding, ByCaseNameWithLetterCaseCounting) {
+  EXPECT_EQ(decode<Fruit>("\"pear\""), Fruit::pear);
+  EXPECT_THROW(decode<Fruit>("\"Pear\""), DecodingError);
+  EXPECT_THROW(decode<Fruit>("\"\""), DecodingError);
+  EXPECT_EQ(write(encode(Fruit::apple)), "\"apple\"");
+  EXPECT_EQ(allCases<Fruit>().size(), 2u);
+}
+
+TEST(JsonCaseKeyCoding, ExactlyOneCaseKeyIgnoringOthers) {
+  static constexpr std::array<std::string_view, 2> names{"done", "failed"};
+  struct Case {
+    const char* json;
+    std::optional<std::size_t> index;
+  };
+  const Case cases[] = {
+      {R"({"done":{}})", 0},
+      {R"({"failed":{"_0":"x"},"extra":1})", 1},
+      {R"({"extra":1})", std::nullopt},
+      {R"({})", std::nullopt},
+      {R"({"done":{},"failed":{"_0":"x"}})", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.json);
+    const Document doc = Document::parse(c.json);
+    const Decoder root = doc.root();
+    if (c.index) {
+      EXPECT_EQ(decodeCaseKey(root, names).index, *c.index);
+    } else {
+      try {
+        (void)decodeCaseKey(root, names);
+        ADD_FAILURE();
+      } catch (const DecodingError& e) {
+        EXPECT_EQ(e.kind, Kind::typeMismatch);
+        EXPECT_EQ(e.debugDescription, "Invalid number of keys found, expected one.");
+      }
+    }
+  }
+  const Document doc = Document::parse(R"({"failed":{"_0":"why"}})");
+  const Decoder root = doc.root();
+  const CaseKey key = decodeCaseKey(root, names);
+  EXPECT_EQ(key.payload.required<std::string>("_0"), "why");
+  EXPECT_EQ(key.payload.pathText(), "failed");
+  EXPECT_EQ(write(encodeCase("done")), R"({"done":{}})");
+}
+
+TEST(JsonContext, InheritedAndTyped) {
+  Context base;
+  base.set("k", 5);
+  Context child(&base);
+  child.set("other", std::string("x"));
+  const Document doc = Document::parse(R"({"a":{"b":1}})");
+  const Decoder root = doc.root(&child);
+  const Decoder nested = root.nested("a");
+  ASSERT_NE(nested.contextValue<int>("k"), nullptr);
+  EXPECT_EQ(*nested.contextValue<int>("k"), 5);
+  EXPECT_EQ(nested.contextValue<double>("k"), nullptr);  // another type counts as absent
+  EXPECT_EQ(nested.contextValue<int>("none"), nullptr);
+}
+
+}  // namespace
+}  // namespace vidoduro::json

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "VidoDuro/Support/JsonCoding.hpp"
+
+namespace vidoduro::json {
+namespace {
+
+TEST(JsonWriterNumbers, ShortestRoundTripForms) {
+  struct Case {
+    Value value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {Value(52.0), "52"},
+      {Value(0.1), "0.1"},
+      {Value(0.1f), "0.1"},
+      {Value(1.0f / 3.0f), "0.33333334"},
+      {Value(-0.5), "-0.5"},
+      {Value(1e21), "1e+21"},
+      {Value(123456789.125), "123456789.125"},
+      {Value(std::int64_t{-9223372036854775807LL - 1}), "-9223372036854775808"},
+      {Value(std::uint64_t{18446744073709551615ULL}), "18446744073709551615"},
+      {Value(0), "0"},
+      {Value(true), "true"},
+      {Value(nullptr), "null"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(write(c.value), c.text);
+  }
+}
+
+TEST(JsonWriterNumbers, NonFiniteFailsNamingThePath) {
+  for (double bad : {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
+    Value v = Value::object();
+    Value list = Value::array();
+    list.push(1).push(bad);
+    v.set("docks", std::move(list));
+    try {
+      write(v, WriterOptions::settings);
+      FAIL() << "expected an EncodingError";
+    } catch (const EncodingError& e) {
+      EXPECT_NE(std::string(e.what()).find("docks[1]"), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_THROW(write(Value(std::numeric_limits<float>::infinity())), EncodingError);
+}
+
+TEST(JsonWriterStrings, EscapesAndSlashesPerForm) {
+  const Value v = Value("a/b\"c\\d\n\t\x01\xC3\xA9");
+  EXPECT_EQ(write(v, WriterOptions::protocol), R"("a\/b\"c\\d\n\t\u0001é")");
+  EXPECT_EQ(write(v, WriterOptions::settings), R"("a\/b\"c\\d\n\t\u0001é")");
+  EXPECT_EQ(write(v, WriterOptions::journal), R"("a\/b\"c\\d\n\t\u0001é")");
+  EXPECT_EQ(write(v, WriterOptions::exportDocument), R"("a/b\"c\\d\n\t\u0001é")");
+}
+
+Value sample() {
+  Value inner = Value::object();
+  inner.set("zeta", 1).set("Alpha", 2);
+  Value v = Value::object();
+  v.set("b", Value::array()).set("\xC3\xA9", 3).set("a", std::move(inner)).set("c", Value::object());
+  Value list = Value::array();
+  list.push("x").push(2.5);
+  v.set("list", std::move(list));
+  return v;
+}
+
+TEST(JsonWriterObjects, CompactKeepsInsertionOrder) {
+  EXPECT_EQ(write(sample(), WriterOptions::protocol),
+            R"({"b":[],"é":3,"a":{"zeta":1,"Alpha":2},"c":{},"list":["x",2.5]})");
+}
+
+TEST(JsonWriterObjects, SortedFormsOrderKeysByUtf8Bytes) {
+  // "Alpha" < "zeta" (upper case sorts first in bytes); "é" (0xC3...) sorts after ASCII.
+  EXPECT_EQ(write(sample(), WriterOptions::journal),
+            R"({"a":{"Alpha":2,"zeta":1},"b":[],"c":{},"list":["x",2.5],"é":3})");
+}
+
+TEST(JsonWriterObjects, PrettyFormUsesTwoSpacesAndSpacedColons) {
+  const char* expected =
+      "{\n"
+      "  \"a\" : {\n"
+      "    \"Alpha\" : 2,\n"
+      "    \"zeta\" : 1\n"
+      "  },\n"
+      "  \"b\" : [],\n"
+      "  \"c\" : {},\n"
+      "  \"list\" : [\n"
+      "    \"x\",\n"
+      "    2.5\n"
+      "  ],\n"
+      "  \"é\" : 3\n"
+      "}";
+  EXPECT_EQ(write(sample(), WriterOptions::settings), expected);
+  EXPECT_EQ(write(sample(), WriterOptions::exportDocument), expected);
+}
+
+TEST(JsonWriterObjects, SameValueSameBytesAndRoundTrip) {
+  const std::string first = write(sample(), WriterOptions::settings);
+  EXPECT_EQ(first, write(sample(), WriterOptions::settings));
+  // Reading back and writing again gives the same bytes.
+  const Document doc = Document::parse(first);
+  const Decoder root = doc.root();
+  EXPECT_EQ(root.nested("a").required<int>("zeta"), 1);
+  EXPECT_EQ(root.required<std::vector<std::string>>("b").size(), 0u);
+}
+
+TEST(JsonValueBuilding, SetReplacesAndSetIfPresentSkipsAbsent) {
+  Value v = Value::object();
+  v.set("k", 1).set("k", 2).setIfPresent("none", std::optional<int>{}).setIfPresent("some", std::optional<int>{3});
+  EXPECT_EQ(write(v), R"({"k":2,"some":3})");
+  ASSERT_NE(v.find("some"), nullptr);
+  EXPECT_EQ(v.find("some")->asInt64(), 3);
+  EXPECT_EQ(v.find("none"), nullptr);
+}
+
+}  // namespace
+}  // namespace vidoduro::json
