@@ -74,13 +74,40 @@ struct Document::Impl {
   dom::element root;
 };
 
-Document::Document(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+namespace {
+
+// Small documents (every protocol message) reuse the trees of earlier ones on the same thread
+// instead of allocating a new tape each time; large ones are let go so memory is returned.
+constexpr std::size_t recycledCapacityLimit = 64 * 1024;
+constexpr std::size_t recycledCount = 4;
+
+std::vector<std::unique_ptr<Document::Impl>>& recycled() {
+  thread_local std::vector<std::unique_ptr<Document::Impl>> pool;
+  return pool;
+}
+
+}  // namespace
+
+void Document::Deleter::operator()(Impl* impl) const noexcept {
+  std::unique_ptr<Impl> owned(impl);
+  if (owned->doc.capacity() > recycledCapacityLimit) return;
+  auto& pool = recycled();
+  if (pool.size() < recycledCount) pool.push_back(std::move(owned));
+}
+
+Document::Document(std::unique_ptr<Impl, Deleter> impl) : impl_(std::move(impl)) {}
 Document::Document(Document&&) noexcept = default;
 Document& Document::operator=(Document&&) noexcept = default;
 Document::~Document() = default;
 
 Document Document::parse(std::string_view bytes) {
-  auto impl = std::make_unique<Impl>();
+  std::unique_ptr<Impl, Deleter> impl;
+  if (auto& pool = recycled(); !pool.empty() && bytes.size() <= recycledCapacityLimit) {
+    impl.reset(pool.back().release());
+    pool.pop_back();
+  } else {
+    impl.reset(new Impl);
+  }
   auto result = threadParser().parse_into_document(impl->doc, reinterpret_cast<const std::uint8_t*>(bytes.data()),
                                                      bytes.size(), true);
   if (result.error() != simdjson::SUCCESS) {

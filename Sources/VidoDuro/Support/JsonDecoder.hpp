@@ -59,10 +59,14 @@ class Document {
   // The decoder of the top-level value. It and every decoder made from it borrow this document.
   Decoder root(const Context* context = nullptr) const;
 
- private:
   struct Impl;
-  explicit Document(std::unique_ptr<Impl> impl);
-  std::unique_ptr<Impl> impl_;
+
+ private:
+  struct Deleter {
+    void operator()(Impl* impl) const noexcept;
+  };
+  explicit Document(std::unique_ptr<Impl, Deleter> impl);
+  std::unique_ptr<Impl, Deleter> impl_;
 };
 
 template <class T>
