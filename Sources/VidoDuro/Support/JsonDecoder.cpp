@@ -101,6 +101,9 @@ Document& Document::operator=(Document&&) noexcept = default;
 Document::~Document() = default;
 
 Document Document::parse(std::string_view bytes) {
+  if (bytes.empty()) {
+    throw DecodingError(DecodingError::Kind::dataCorrupted, {}, "the data is not valid JSON: it is empty");
+  }
   std::unique_ptr<Impl, Deleter> impl;
   if (auto& pool = recycled(); !pool.empty() && bytes.size() <= recycledCapacityLimit) {
     impl.reset(pool.back().release());
