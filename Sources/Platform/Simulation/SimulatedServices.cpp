@@ -1,0 +1,22 @@
+#include "Platform/Simulation/SimulatedServices.hpp"
+
+#include "Platform/Accessibility/SimulatedAccessibility.hpp"
+#include "Platform/Apps/SimulatedWorkspace.hpp"
+#include "Platform/WindowServer/SimulatedWindowServer.hpp"
+
+namespace platform::simulation {
+
+Services makeServices(const std::shared_ptr<DesktopModel>& model, std::shared_ptr<vidoduro::dispatch::Scheduler> mainLoop,
+                      std::shared_ptr<LogSink> log, Pid selfPid) {
+  Services services;
+  services.accessibility = std::make_shared<ax::SimulatedAccessibility>(model);
+  services.windowServer = std::make_shared<SimulatedWindowServer>(model);
+  services.workspace = std::make_shared<SimulatedWorkspace>(model);
+  services.clock = model->clock();
+  services.mainLoop = std::move(mainLoop);
+  services.log = std::move(log);
+  services.selfPid = selfPid;
+  return services;
+}
+
+}  // namespace platform::simulation
