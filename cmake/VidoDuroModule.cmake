@@ -24,6 +24,8 @@ function(vd_add_module name)
     target_link_libraries(${name} INTERFACE ${A_PUBLIC_DEPS})
     if(NOT A_NO_INSTALL)
       install(TARGETS ${name} EXPORT VidoDuroTargets)
+      install(DIRECTORY ${A_ROOT}/${A_DIR}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${A_DIR}
+        FILES_MATCHING PATTERN "*.hpp")
     endif()
     return()
   endif()

@@ -7,5 +7,7 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/VidoDuroConfigVersion.cma
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMinorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/VidoDuroConfig.cmake ${PROJECT_BINARY_DIR}/VidoDuroConfigVersion.cmake
   DESTINATION ${VD_CMAKE_DIR})
+# The .pc file finds its prefix relative to itself, so an install to any --prefix works.
+file(RELATIVE_PATH VD_PC_TO_PREFIX "${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "${CMAKE_INSTALL_PREFIX}")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/vidoduro.pc.in ${PROJECT_BINARY_DIR}/vidoduro.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/vidoduro.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
