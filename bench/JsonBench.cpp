@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "BenchRatios.hpp"
 #include "VidoDuro/Content/Lossy.hpp"
 #include "VidoDuro/Support/JsonCoding.hpp"
 
@@ -120,4 +121,9 @@ BENCHMARK_CAPTURE(writeSortedPretty, request1KiB, request1KiB());
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return vdbench::runWithRatios(argc, argv,
+                                {{"lenientDecode/document4MiB", "bareSimdjson/document4MiB"},
+                                 {"writeSortedPretty/document4MiB", "bareSimdjson/document4MiB"},
+                                 {"lenientDecode/request1KiB", "bareSimdjson/request1KiB"}});
+}
