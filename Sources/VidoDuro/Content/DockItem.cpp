@@ -7,6 +7,7 @@
 #include "VidoDuro/Content/Lossy.hpp"
 #include "VidoDuro/Content/WeatherLocationCoding.hpp"
 #include "VidoDuro/Storage/CanonicalStructureError.hpp"
+#include "VidoDuro/Storage/LegacyIdentityContext.hpp"
 #include "VidoDuro/Storage/SettingsReadIssue.hpp"
 #include "VidoDuro/Support/Unicode.hpp"
 
@@ -60,6 +61,7 @@ Uuid missingTileID(const json::Decoder& in) {
   if (isCanonicalStructure(path)) {
     throw CanonicalStructureError(pathText(pathWith(in, "id")), std::string(DockItemReasons::missingID));
   }
+  if (auto* c = LegacyIdentityContext::of(in)) return c->missingID(pathText(in.codingPath()));
   return Uuid::random();
 }
 

@@ -1,0 +1,120 @@
+#include "VidoDuro/Settings/DockSettings.hpp"
+
+#include <utility>
+
+namespace vidoduro {
+
+// The list edits keep the same limits as the document check.
+static_assert(DockSettingsLimits::maxItemsPerList == DockSettings::maxItemsPerList);
+static_assert(DockSettingsLimits::maxGroupMembers == DockSettings::maxGroupMembers);
+static_assert(DockSettingsLimits::maxGroupMembersPerList == DockSettings::maxGroupMembersPerList);
+static_assert(DockSettingsLimits::maxNameLength == DockSettings::maxNameLength);
+static_assert(DockSettingsLimits::maxPathLength == DockSettings::maxPathLength);
+static_assert(DockSettingsLimits::maxBookmarkSize == DockSettings::maxBookmarkSize);
+
+namespace {
+
+std::optional<std::size_t> uniquePrimary(const DockTabSet& set) {
+  std::optional<std::size_t> found;
+  for (std::size_t i = 0; i < set.tabs.size(); ++i) {
+    if (set.tabs[i].id != set.primaryTabID) continue;
+    if (found) return std::nullopt;
+    found = i;
+  }
+  return found;
+}
+
+// The selection when it names a tab of the set, else the primary tab when it names one.
+std::optional<Uuid> shownTabID(const DockTabSet& set, const std::optional<Uuid>& selected) {
+  if (selected && set.tab(*selected)) return selected;
+  if (set.tab(set.primaryTabID)) return set.primaryTabID;
+  return std::nullopt;
+}
+
+}  // namespace
+
+DockSettings::DockSettings() : documentID(Uuid::random()) {
+  const Uuid tabID = Uuid::random();
+  sharedTabs = DockTabSet{Uuid::random(),
+                          tabID,
+                          {DockTab{.id = tabID,
+                                   .name = std::string(defaultTabName),
+                                   .color = std::nullopt,
+                                   .runningApps = RunningAppsChoice::inherit,
+                                   .contentRevision = 0,
+                                   .layout = {}}}};
+}
+
+DockLayout DockSettings::sharedLayout() const {
+  const auto index = uniquePrimary(sharedTabs);
+  return index ? sharedTabs.tabs[*index].layout : DockLayout{};
+}
+
+void DockSettings::setSharedLayout(DockLayout layout) {
+  if (const auto index = uniquePrimary(sharedTabs))
+    sharedTabs.tabs[*index].layout = std::move(layout);
+}
+
+const DockConfig* DockSettings::dock(const Uuid& id) const {
+  for (const DockConfig& d : docks) {
+    if (d.id == id) return &d;
+  }
+  return nullptr;
+}
+
+std::optional<DockSettings::ShownTab> DockSettings::shownTab(const Uuid& ofDock) const {
+  const DockConfig* d = dock(ofDock);
+  if (!d || d->mirrorsSystemDock == true) return std::nullopt;
+  const DockTabSet* set = &sharedTabs;
+  std::optional<Uuid> selected = d->selectedSharedTabID;
+  if (d->usesOwnItems) {
+    set = d->ownTabs.set();
+    if (!set) return std::nullopt;
+    selected = d->selectedOwnTabID;
+  }
+  const auto tabID = shownTabID(*set, selected);
+  if (!tabID) return std::nullopt;
+  return ShownTab{set->id, *tabID};
+}
+
+json::Value DockSettings::encode() const {
+  json::Value out = json::Value::object();
+  out.set("version", json::encode(version));
+  out.set("schema", json::Value(schema));
+  out.set("schemaVersion", json::encode(schemaVersion));
+  out.set("documentID", json::encode(documentID));
+  json::Value dockList = json::Value::array();
+  for (const DockConfig& d : docks)
+    dockList.push(DockConfig::LegacyAppearanceProjection{d, iconSize, magnification}.encode());
+  out.set("docks", std::move(dockList));
+  out.set("sharedTabs", sharedTabs.encode());
+  json::Value assets = json::Value::object();
+  for (const auto& [key, value] : appIconAssets) assets.set(key, json::Value(value));
+  out.set("appIconAssets", std::move(assets));
+  json::Value displays = json::Value::object();
+  for (const auto& [key, value] : knownDisplays) displays.set(key, json::Value(value));
+  out.set("knownDisplays", std::move(displays));
+  out.set("iconSize", json::encode(iconSize));
+  out.set("magnification", json::encode(magnification));
+  json::Value presetList = json::Value::array();
+  for (const DockPreset& p : presets) {
+    json::Value preset = json::Value::object();
+    preset.set("slot", json::encode(p.slot));
+    preset.set("name", json::Value(p.name));
+    preset.set("displaySets", json::encode(p.displaySets));
+    json::Value content = json::Value::object();
+    json::Value presetDocks = json::Value::array();
+    for (const DockConfig& d : p.content.docks) {
+      presetDocks.push(DockConfig::LegacyAppearanceProjection{d, iconSize, magnification}.encode());
+    }
+    content.set("docks", std::move(presetDocks));
+    content.set("sharedTabs", p.content.sharedTabs.encode());
+    preset.set("content", std::move(content));
+    preset.set("openOnLoad", json::encode(p.openOnLoad));
+    presetList.push(std::move(preset));
+  }
+  out.set("presets", std::move(presetList));
+  return out;
+}
+
+}  // namespace vidoduro

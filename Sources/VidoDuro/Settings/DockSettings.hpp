@@ -1,0 +1,172 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "VidoDuro/Content/ArrangementScope.hpp"
+#include "VidoDuro/Content/ContentContext.hpp"
+#include "VidoDuro/Content/DockConfig.hpp"
+#include "VidoDuro/Content/DockTabSet.hpp"
+#include "VidoDuro/Content/TabError.hpp"
+#include "VidoDuro/Content/TabLayoutRecord.hpp"
+#include "VidoDuro/Content/URL.hpp"
+#include "VidoDuro/Settings/DockPreset.hpp"
+#include "VidoDuro/Support/JsonCoding.hpp"
+#include "VidoDuro/Support/Uuid.hpp"
+
+namespace vidoduro {
+
+// The settings document: the whole configuration of the dock as one value.
+//
+// This record holds, for now, the members the tab model reads and edits (identity and schema,
+// docks, the shared tab set, presets, custom icon assets, the known displays and the two global
+// size options the docks are written against); it grows to the document's full set of properties
+// with the settings subsystem. Every member is a plain field; assigning one changes no other.
+//
+// Tab edits are all or nothing: the document changes only when the edited copy still passes
+// validateTabs() and still encodes within maxFileSize, and an edit names the document and the
+// revision of the tab it read (a ContentContext), so an edit based on an older reading fails with
+// `staleContent` instead of overwriting newer content. Every successful edit raises the edited
+// tab's content revision by exactly one.
+struct DockSettings {
+  // ---- limits (inclusive maxima; text lengths in UTF-8 bytes)
+  static constexpr std::int64_t currentVersion = 5;
+  static constexpr std::string_view schemaName = "pelmora-tabs";
+  static constexpr std::int64_t currentSchemaVersion = 5;
+  static constexpr std::int64_t maxFileSize = 4194304;
+  static constexpr std::int64_t maxDocks = 64;
+  static constexpr std::int64_t maxTabsPerSet = 12;
+  static constexpr std::int64_t maxItemsPerList = 300;
+  static constexpr std::int64_t maxGroupMembers = 64;
+  static constexpr std::int64_t maxGroupMembersPerList = 600;
+  static constexpr std::int64_t maxNameLength = 200;
+  static constexpr std::int64_t maxPathLength = 4096;
+  static constexpr std::int64_t maxBookmarkSize = 16384;
+  static constexpr std::int64_t maxSymbolLength = 64;
+  static constexpr std::int64_t maxPresets = 3;
+  static constexpr std::int64_t maxDisplaySetsPerPreset = 8;
+  static constexpr std::int64_t maxDisplaysPerSet = 16;
+  static constexpr std::int64_t firstPresetSlot = 1;
+  static constexpr std::int64_t lastPresetSlot = 3;
+  // The name of the one tab of the default shared set.
+  static constexpr std::string_view defaultTabName = "Dock";
+
+  std::int64_t version = currentVersion;
+  std::string schema{schemaName};
+  std::int64_t schemaVersion = currentSchemaVersion;
+  Uuid documentID;
+  std::vector<DockConfig> docks;
+  DockTabSet sharedTabs;
+  std::map<std::string, std::string> appIconAssets;  // asset id -> Base64 image
+  std::map<std::string, std::string> knownDisplays;  // display key -> display name
+  double iconSize = 52;
+  bool magnification = true;
+  std::vector<DockPreset> presets;
+
+  // The default document: a new random documentID and a shared set of one empty tab named "Dock"
+  // (new random ids, no colour, `inherit`, revision 0) that is its primary tab.
+  DockSettings();
+
+  bool operator==(const DockSettings&) const = default;
+
+  // ---- the shared set's primary list
+  // The layout of the one shared tab carrying the primary tab ID; empty when none or several do.
+  DockLayout sharedLayout() const;
+  // Replaces that layout under the same condition (otherwise nothing changes); the revision stays.
+  void setSharedLayout(DockLayout layout);
+
+  // ---- validation
+  // Returns when the document may be kept; otherwise throws the first fault as a TabError
+  // (`invalidStructure` or `capacityExceeded` with the path of the offending value). Never
+  // changes the document.
+  void validateTabs() const;
+
+  // ---- docks
+  // The first dock with the id.
+  const DockConfig* dock(const Uuid& id) const;
+  // The tab set and tab the dock shows: its selection when that names a tab of the set, else the
+  // set's primary tab when that names one. Nothing for an unknown dock, a dock that mirrors the
+  // macOS Dock, or a dock of its own items whose own set is uninitialized.
+  struct ShownTab {
+    Uuid setID;
+    Uuid tabID;
+    bool operator==(const ShownTab&) const = default;
+  };
+  std::optional<ShownTab> shownTab(const Uuid& ofDock) const;
+
+  // ---- walking every tab layout
+  using LayoutTransform = std::function<DockLayout(const DockLayout&, const ArrangementScope&,
+                                                   const Uuid& setID, const Uuid& tabID)>;
+  // A copy in which every tab's layout, presets included, is replaced by the transform's result.
+  // Order: the current arrangement, then each preset in ascending slot order (ties in list
+  // order); within one, the shared set's tabs, then each initialized own set in dock order. The
+  // first error the transform throws ends the walk and is passed on; this document never changes.
+  DockSettings mapTabLayouts(const LayoutTransform& transform) const;
+  // Every visited tab's layout with its place, in visiting order.
+  std::vector<TabLayoutRecord> tabLayouts(bool includePresets) const;
+  // The icon asset ids of every tile and group member of every tab, presets included.
+  std::set<std::string> appIconReferences() const;
+  // Keeps only the icon assets whose id is referenced (by `referencedBy`, or by the document).
+  void reclaimAppIconAssets(
+      const std::optional<std::set<std::string>>& referencedBy = std::nullopt);
+
+  // ---- one tab
+  // The context of a tab read now. Throws TabError: `missingSet` (no preset holds the slot, no set
+  // has the id), `missingTab`, or `invalidStructure` at "presets.slot", "sets.id" or "tabs.id"
+  // when the slot, set id or tab id is held more than once where it is looked up.
+  ContentContext context(const Uuid& setID, const Uuid& tabID, const ArrangementScope& arrangement,
+                         const URL& storeURL, std::uint64_t arrangementGeneration) const;
+  // The layout of the tab a context names, after the staleness test (`wrongDocument` when the
+  // document differs, the lookup errors, `staleContent` when the revision differs).
+  DockLayout layout(const ContentContext& in) const;
+  // The tiles and the group members held by the other tabs of the named tab's set.
+  struct Usage {
+    std::int64_t items = 0;
+    std::int64_t members = 0;
+    bool operator==(const Usage&) const = default;
+  };
+  Usage usageOfOtherTabs(const ContentContext& in) const;
+
+  // ---- editing one tab (all or nothing)
+  // Checks the unedited document (validateTabs and the store's fit check), resolves the context,
+  // refuses a tab at the largest revision (`revisionOverflow`, before the body runs), runs the
+  // body on a copy of the layout, stores the tab with its revision raised by one on a copy of the
+  // document, checks the copy the same way and only then replaces this document. Any failure,
+  // the body's own error included, is passed on and leaves the document as it was.
+  void updateLayout(const ContentContext& in, const std::function<void(DockLayout&)>& body);
+  // As updateLayout, with the body editing a copy of the whole tab; a body that changes the tab's
+  // id fails with `invalidStructure` "tab.id", one that changes its revision with
+  // "tab.contentRevision".
+  void updateTab(const ContentContext& in, const std::function<void(DockTab&)>& body);
+  // updateLayout of the tab a dock shows (in the current arrangement, read now): `missingDock`
+  // for an unknown dock, `missingSet` when it shows no tab.
+  void updateShownTab(const Uuid& ofDock, const std::function<void(DockLayout&)>& body);
+
+  // ---- coding (the members held here; the document's full form comes with the settings codec)
+  json::Value encode() const;
+
+ private:
+  struct BoundTabLocation {
+    std::optional<std::size_t> presetIndex;
+    std::optional<std::size_t> dockIndex;
+    std::size_t tabIndex;
+  };
+  BoundTabLocation locateBoundTab(const ArrangementScope& arrangement, const Uuid& setID,
+                                  const Uuid& tabID) const;
+  const DockTabSet& boundSet(const BoundTabLocation& at) const;
+  void setBoundTab(DockTab tab, const BoundTabLocation& at);
+  BoundTabLocation resolveCurrent(const ContentContext& context) const;
+  DockSettings traverseTabLayouts(bool includePresets, const LayoutTransform& transform) const;
+  // The preset positions in the walk's order: ascending slot, ties in list order.
+  std::vector<std::size_t> presetOrder() const;
+  void commitTabEdit(const ContentContext& in, const std::function<DockTab(const DockTab&)>& edit);
+};
+
+}  // namespace vidoduro

@@ -1,0 +1,30 @@
+#include "VidoDuro/Storage/SettingsStore.hpp"
+
+#include "VidoDuro/Support/JsonWriter.hpp"
+
+namespace vidoduro {
+
+SettingsStore::StoreError::StoreError(Case kind, std::int64_t bytes)
+    : Error(kind == Case::tooLarge ? "the settings would be " + std::to_string(bytes) +
+                                         " bytes, more than can be written"
+            : kind == Case::notReadable
+                ? std::string("the settings file cannot be read")
+                : std::string("the settings file was changed by another writer")),
+      kind(kind),
+      bytes(bytes) {}
+
+SettingsStore::StoreError SettingsStore::StoreError::tooLarge(std::int64_t bytes) {
+  return StoreError(Case::tooLarge, bytes);
+}
+
+std::string SettingsStore::encode(const DockSettings& settings) {
+  DockSettings copy = settings;
+  copy.reclaimAppIconAssets();
+  copy.validateTabs();
+  std::string bytes = json::write(copy.encode(), json::WriterOptions::settings);
+  const auto size = static_cast<std::int64_t>(bytes.size());
+  if (size > DockSettings::maxFileSize) throw StoreError::tooLarge(size);
+  return bytes;
+}
+
+}  // namespace vidoduro
