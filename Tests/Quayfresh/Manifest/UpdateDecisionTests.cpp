@@ -63,6 +63,16 @@ TEST_F(UpdateDecisionTest, AvailableManifestIsBuiltFromTheCheckedFields) {
   EXPECT_EQ(outcome, UpdateOutcome::available(expected));
 }
 
+TEST_F(UpdateDecisionTest, DownloadIsRebuiltInLowerCaseWhateverCaseTheManifestAndContextUse) {
+  UpdateContext upperHost = context();
+  upperHost.allowedHost = "UPDATES.Example.TEST";
+  const Value body = edited([](Value& b) { b.set("download", "HTTPS://UPDATES.EXAMPLE.TEST/files/P.zip"); });
+  const UpdateOutcome outcome = decide(compact(body), upperHost);
+  ASSERT_NE(outcome.manifest(), nullptr);
+  EXPECT_EQ(outcome.caseName(), "available");
+  EXPECT_EQ(outcome.manifest()->download, "https://updates.example.test/files/P.zip");
+}
+
 TEST_F(UpdateDecisionTest, BuildAndSystemVersionDecideTheAnswer) {
   const struct {
     const char* name;
@@ -263,14 +273,18 @@ TEST(UpdateDecisionVersions, DisplayAndSystemForms) {
 TEST(UpdateDecisionNotes, CleansKeysControlsAndLength) {
   std::string longNote;
   for (int i = 0; i < 2500; ++i) longNote += "e\xcc\x81";  // one character of two scalars
-  const std::string body = R"({"en":"a\tb\u0007c\nd\r","en-GB":"kept","toolonglg":"dropped","de":")" + longNote + "\"}";
+  const std::string body = R"({"en":"a\tb\u0007c\nd\r","en-GB":"kept","abcdefgh":"eight","toolonglg":"dropped",)"
+                           "\"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\":\"five characters, ten bytes\","
+                           R"("de":")" + longNote + "\"}";
   const auto document = vidoduro::json::Document::parse(body);
   const auto root = document.root();
   const auto notes = UpdateDecision::cleanNotes(&root);
   ASSERT_TRUE(notes.has_value());
   EXPECT_EQ(notes->at("en"), "abc\nd");
   EXPECT_EQ(notes->at("en-GB"), "kept");
+  EXPECT_EQ(notes->at("abcdefgh"), "eight");  // a key of exactly 8 bytes stays
   EXPECT_EQ(notes->count("toolonglg"), 0u);
+  EXPECT_EQ(notes->count("\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"), 0u);  // counted in bytes
   EXPECT_EQ(notes->at("de").size(), 2000u * 3u);
   EXPECT_EQ(UpdateDecision::cleanNotes(nullptr), (std::map<std::string, std::string>{}));
 }

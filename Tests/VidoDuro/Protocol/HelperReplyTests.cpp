@@ -31,6 +31,8 @@ TEST(HelperReplyJson, EveryCaseHasItsCompactFormAndReadsBack) {
                              HelperWindow{4294967295u, "", Rect::make(0, 0, 1, 1), true, false, 0}})},
       {R"({"picture":{"_0":"iVBORw=="}})", HelperReply::picture(Bytes{0x89, 'P', 'N', 'G'})},
       {R"({"picture":{"_0":""}})", HelperReply::picture(Bytes{})},
+      // Base64's own "/" is escaped like every other slash the encoder writes.
+      {R"({"picture":{"_0":"\/\/\/\/+w=="}})", HelperReply::picture(Bytes{0xFF, 0xFF, 0xFF, 0xFB})},
       {R"({"badges":{"_0":{}}})", HelperReply::badges({})},
       {R"({"badges":{"_0":{"\/Applications\/Mail.app":"3","\/Applications\/Slack.app":"•"}}})",
        HelperReply::badges({{"/Applications/Mail.app", "3"}, {"/Applications/Slack.app", "\xE2\x80\xA2"}})},
