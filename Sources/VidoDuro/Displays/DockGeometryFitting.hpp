@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cmath>
+
+// The search behind every "lower by one point while it does not fit" rule of the layout: a walk
+// down from a huge or infinite size would never end (c - 1 == c), so it is replaced by a bisection
+// over the same test. Short walks are taken step by step, which gives the identical answer
+// without relying on the test being monotone.
+
+namespace vidoduro::DockGeometry {
+
+template <typename Fits>
+double largestFitting(double start, double minimumValue, Fits fits) {
+  constexpr double largestExact = 4503599627370496.0;  // 2^52: below it, n - 1 is exact
+  constexpr double shortWalk = 512;
+  if (!(start > minimumValue)) return start;  // the walk does not start (NaN included)
+  const double c = start > largestExact ? largestExact : start;
+  // The walk's candidates are c - k for k = 0 ... last, all above minimumValue; when none fits it
+  // ends at c - (last + 1), the first value at or below minimumValue.
+  const double last = std::ceil(c - minimumValue) - 1;
+  if (last <= shortWalk) {
+    for (double k = 0; k <= last; k += 1) {
+      if (fits(c - k)) return c - k;
+    }
+    return c - (last + 1);
+  }
+  if (fits(c)) return c;
+  if (!fits(c - last)) return c - (last + 1);
+  // Invariant: !fits(c - failing) and fits(c - fitting), failing < fitting.
+  double failing = 0, fitting = last;
+  while (fitting - failing > 1) {
+    const double mid = std::floor((failing + fitting) / 2);
+    if (fits(c - mid)) {
+      fitting = mid;
+    } else {
+      failing = mid;
+    }
+  }
+  return c - fitting;
+}
+
+}  // namespace vidoduro::DockGeometry
