@@ -14,7 +14,8 @@ double extent(double size) {
 }
 
 double place(double origin, double size) {
-  if (!std::isfinite(origin)) return 0;
+  // At or below 0 (-0 included) is the left or bottom edge itself, never a negative zero.
+  if (!std::isfinite(origin) || origin <= 0) return 0;
   return std::clamp(origin, 0.0, 1.0 - size);
 }
 

@@ -200,8 +200,15 @@ ShelfContents ShelfContents::decode(const json::Decoder& in) {
   out.version = in.required<int>("version");
   auto list = in.nested("shelves");
   if (list.kind() != json::Decoder::Kind::object) list.typeMismatch("an object of shelves");
-  list.forEachMember([&](std::string_view key, const json::Decoder& shelf) {
-    out.shelves.insert_or_assign(std::string(key), Shelf::decode(shelf));
+  list.forEachMember([&](std::string_view key, const json::Decoder& stored) {
+    Shelf shelf = Shelf::decode(stored);
+    // Shelves are looked up under upper-case UUID text: a key in another case would be a shelf
+    // no edit can reach. Of two keys naming one shelf the one changed last is kept.
+    const std::optional<Uuid> id = Uuid::parse(key);
+    const std::string normal = id ? id->text() : std::string(key);
+    auto slot = out.shelves.find(normal);
+    if (slot == out.shelves.end()) out.shelves.emplace(normal, std::move(shelf));
+    else if (!id || shelf.modified > slot->second.modified) slot->second = std::move(shelf);
   });
   return out;
 }

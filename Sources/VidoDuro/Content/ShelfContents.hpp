@@ -95,7 +95,8 @@ struct ShelfContents {
   // seconds. Throws EncodingError when a date cannot be written.
   std::string encoded() const;
 
-  // Strict JSON coding over the two fields ("version", "shelves"), used by `encoded()`.
+  // Strict JSON coding over the two fields ("version", "shelves"), used by `encoded()`. Keys that
+  // are UUID text are kept in upper case like the lenient reader's (the later `modified` wins).
   static ShelfContents decode(const json::Decoder& in);
   json::Value encode() const;
 

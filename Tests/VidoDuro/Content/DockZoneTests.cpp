@@ -38,6 +38,10 @@ TEST(DockZoneNormalising, BringsAnyRectangleIntoTheUnitSquare) {
                                     << c.in.size.width << "," << c.in.size.height);
     expectRect(DockZone(c.in).rect, c.out);
   }
+  // A zero origin, negative zero included, is stored (and so written) as plain 0.
+  const DockZone zero(Rect::make(-0.0, -0.0, 0.5, 0.5));
+  EXPECT_FALSE(std::signbit(zero.rect.origin.x));
+  EXPECT_FALSE(std::signbit(zero.rect.origin.y));
 }
 
 TEST(DockZoneFrame, PlacesTheFractionsInTheDisplayFrame) {

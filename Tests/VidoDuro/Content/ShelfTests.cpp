@@ -383,6 +383,33 @@ TEST(ShelfWrite, ReadsBackWhatItWrote) {
   EXPECT_EQ(json::decode<ShelfContents>(contents.encoded()), contents);
 }
 
+TEST(ShelfWrite, StrictReadingKeepsShelfKeysInUpperCase) {
+  const std::string upper = "0A1B2C3D-0000-4000-8000-00000000ABCD";
+  const std::string lower = "0a1b2c3d-0000-4000-8000-00000000abcd";
+  const Uuid id = *Uuid::parse(upper);
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> shelves;
+    std::size_t count;
+    double modified;
+  };
+  const Case cases[] = {
+      {"lower-case key", {{lower, "2024-01-01T00:00:00Z"}}, 1, 1704067200},
+      {"later lower-case key wins", {{upper, "2024-01-01T00:00:00Z"}, {lower, "2024-02-01T00:00:00Z"}}, 1, 1706745600},
+      {"earlier lower-case key loses", {{lower, "2024-01-01T00:00:00Z"}, {upper, "2024-02-01T00:00:00Z"}}, 1, 1706745600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ShelfContents contents = json::decode<ShelfContents>(document(c.shelves));
+    ASSERT_EQ(contents.shelves.size(), c.count);
+    ASSERT_EQ(contents.shelves.count(id.text()), 1u);
+    EXPECT_EQ(contents.shelves.at(id.text()).modified, c.modified);
+    EXPECT_EQ(contents.entries(id).size(), 1u);
+  }
+  // A key that is no UUID text is kept as it stands: the strict reader drops nothing.
+  EXPECT_EQ(json::decode<ShelfContents>(document({{"shelf-one", "2024-01-01T00:00:00Z"}})).shelves.count("shelf-one"), 1u);
+}
+
 TEST(ShelfWrite, NonFiniteDateFailsTheWrite) {
   ShelfContents contents;
   contents.add(entries(0, 1), shelfA, std::numeric_limits<double>::quiet_NaN());
