@@ -3,8 +3,13 @@
 #include <memory>
 
 #include "Platform/Accessibility/Accessibility.hpp"
+#include "Platform/AppleEvents/AppleEvents.hpp"
 #include "Platform/Apps/Workspace.hpp"
+#include "Platform/EventTap/EventTap.hpp"
+#include "Platform/Keyboard/Keyboard.hpp"
 #include "Platform/Logging/LogSink.hpp"
+#include "Platform/Preferences/PreferenceDomain.hpp"
+#include "Platform/ScreenCapture/ScreenCapture.hpp"
 #include "Platform/WindowServer/WindowServer.hpp"
 #include "VidoDuro/Support/Dispatch/Clock.hpp"
 #include "VidoDuro/Support/Dispatch/Scheduler.hpp"
@@ -25,6 +30,16 @@ struct Services {
   std::shared_ptr<LogSink> log;
   // The process id of the program itself.
   Pid selfPid = 0;
+  // Pictures of single windows.
+  std::shared_ptr<ScreenCapture> screenCapture;
+  // The current user's preference domains: the macOS Dock's and the program's own defaults.
+  std::shared_ptr<Preferences> preferences;
+  // Active pointer taps.
+  std::shared_ptr<EventTaps> eventTaps;
+  // Keyboard events posted to one process.
+  std::shared_ptr<Keyboard> keyboard;
+  // Apple events to other processes, and scripts.
+  std::shared_ptr<AppleEvents> appleEvents;
 };
 
 }  // namespace platform

@@ -2,6 +2,8 @@
 
 #include "Platform/Accessibility/SimulatedAccessibility.hpp"
 #include "Platform/Apps/SimulatedWorkspace.hpp"
+#include "Platform/EventTap/SimulatedEventTaps.hpp"
+#include "Platform/ScreenCapture/SimulatedScreenCapture.hpp"
 #include "Platform/WindowServer/SimulatedWindowServer.hpp"
 
 namespace platform::simulation {
@@ -16,6 +18,11 @@ Services makeServices(const std::shared_ptr<DesktopModel>& model, std::shared_pt
   services.mainLoop = std::move(mainLoop);
   services.log = std::move(log);
   services.selfPid = selfPid;
+  services.screenCapture = std::make_shared<SimulatedScreenCapture>(services.windowServer);
+  services.preferences = std::make_shared<MemoryPreferences>();
+  services.eventTaps = std::make_shared<SimulatedEventTaps>();
+  services.keyboard = std::make_shared<SimulatedKeyboard>();
+  services.appleEvents = std::make_shared<SimulatedAppleEvents>();
   return services;
 }
 
