@@ -179,13 +179,12 @@ std::optional<Menus> readMenus(const platform::Services& sys, platform::Pid pid,
   const auto barItems = barChildren ? barChildren->as<ax::ElementList>() : std::nullopt;
   if (!barItems) return std::nullopt;
 
-  // Each item of a kept menu is read with the fixed per-call timeout; the deadline is checked
-  // before every item.
-  const float perCall = static_cast<float>(menuReadPerCall);
-  auto fixedRead = [&](const ax::Element& element) {
-    return [&sys, element, perCall](std::string_view attribute) { return WindowAccess::read(sys, element, attribute, perCall); };
+  // Each call waits at most 0.02 s, or the time left when less, so that no single slow call
+  // carries the read past its deadline; the deadline is also checked before every item.
+  auto budgeted = [&](const ax::Element& element) {
+    return [&sys, &budget, element](std::string_view attribute) { return budgetRead(sys, element, attribute, budget); };
   };
-  auto entryOrBlank = [&](const ax::Element& element) { return entryWith(fixedRead(element)).value_or(MenuEntry{}); };
+  auto entryOrBlank = [&](const ax::Element& element) { return entryWith(budgeted(element)).value_or(MenuEntry{}); };
 
   Menus menus;
   const std::size_t kept = static_cast<std::size_t>(isFinder ? menusReadFinder : menusRead);
@@ -199,19 +198,24 @@ std::optional<Menus> readMenus(const platform::Services& sys, platform::Pid pid,
       if (position == 0) {
         MenuNode<ax::Element> node{entryOrBlank(item), item, {}};
         if (i < static_cast<std::size_t>(firstMenuSubmenuItems) && !node.isSeparator()) {
-          const auto read = fixedRead(item);
+          const auto read = budgeted(item);
           const auto submenu = as<ax::ElementList>(read, nm::children);
           if (submenu && !submenu->empty()) {
-            auto children = as<ax::ElementList>(fixedRead(submenu->front()), nm::children).value_or(ax::ElementList{});
+            auto children = as<ax::ElementList>(budgeted(submenu->front()), nm::children).value_or(ax::ElementList{});
             if (children.size() > static_cast<std::size_t>(submenuItemsRead)) children.resize(submenuItemsRead);
-            for (const auto& child : children) node.children.push_back(MenuNode<ax::Element>{entryOrBlank(child), child, {}});
+            // A long, slow submenu must not carry the read far past its half second: once the
+            // deadline has passed the read is absent anyway.
+            for (const auto& child : children) {
+              if (!(timeLeft() > 0)) return std::nullopt;
+              node.children.push_back(MenuNode<ax::Element>{entryOrBlank(child), child, {}});
+            }
           }
         }
         nodes.push_back(std::move(node));
         continue;
       }
       if (position >= 3 && !isFinder) continue;
-      const auto key = as<std::string>(fixedRead(item), nm::menuItemCmdChar);
+      const auto key = as<std::string>(budgeted(item), nm::menuItemCmdChar);
       if (!key) continue;
       const std::string wanted = detail::upper(*key);
       const bool candidate = position < 3 ? wanted == "N" : (wanted == "G" || wanted == "K");

@@ -25,12 +25,15 @@ RaiseLogger& loggerSlot() {
   return logger;
 }
 
-void defaultRaiseLogger(const std::string& line) {
-  const std::string subsystem = platform::mainBundleIdentifier().value_or("Pelmora");
-  platform::SystemLogSink::shared()->write(subsystem, "previews", platform::LogLevel::standard, line);
-}
-
 }  // namespace
+
+RaiseLogger raiseLoggerWritingTo(std::shared_ptr<platform::LogSink> sink) {
+  return [sink = std::move(sink)](const std::string& line) {
+    if (!sink) return;
+    const std::string subsystem = platform::mainBundleIdentifier().value_or("Pelmora");
+    sink->write(subsystem, "previews", platform::LogLevel::standard, line);
+  };
+}
 
 void setRaiseLogger(RaiseLogger logger) {
   std::lock_guard lock(loggerMutex());
@@ -39,7 +42,9 @@ void setRaiseLogger(RaiseLogger logger) {
 
 RaiseLogger raiseLogger() {
   std::lock_guard lock(loggerMutex());
-  return loggerSlot() ? loggerSlot() : RaiseLogger(defaultRaiseLogger);
+  if (loggerSlot()) return loggerSlot();
+  static const RaiseLogger systemLog = raiseLoggerWritingTo(platform::SystemLogSink::shared());
+  return systemLog;
 }
 
 RaiseOutcome performRaiseWithFallback(bool hasAXWindow, const std::function<RaiseCodes()>& performAXRaise,

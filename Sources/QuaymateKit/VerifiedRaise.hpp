@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Platform/Logging/LogSink.hpp"
 #include "QuaymateKit/KitText.hpp"
 #include "QuaymateKit/WindowAccess.hpp"
 #include "VidoDuro/Support/Unicode.hpp"
@@ -45,6 +46,9 @@ std::string raiseLogLine(const RaiseOutcome& outcome);
 using RaiseLogger = std::function<void(const std::string&)>;
 void setRaiseLogger(RaiseLogger logger);  // an empty function restores the default
 RaiseLogger raiseLogger();
+// The default's way of writing, over any log sink: one public line at the standard level, with
+// the main bundle's identifier (or "Pelmora") as subsystem and category "previews".
+RaiseLogger raiseLoggerWritingTo(std::shared_ptr<platform::LogSink> sink);
 
 bool isWindowOnActiveSpace(const std::vector<platform::WindowListEntry>& entries, platform::Pid pid, std::uint32_t windowNumber,
                            const vidoduro::Rect& expectedFrame);

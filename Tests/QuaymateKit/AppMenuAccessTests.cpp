@@ -61,6 +61,44 @@ TEST(AppMenuPlan, NeighboursMatchOnUpToThreeCharactersOfTheFirstWord) {
   EXPECT_EQ(AppMenuAccess::plan(std::vector<Menu>{many}, false)->others.size(), 6u);
 }
 
+TEST(AppMenuText, FirstWordsMatchOnTheirFirstUpToThreeCharacters) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"New Tab", "New Window", true},     {"Newsletter", "New Window", true}, {"Open", "New Window", false},
+      {"No", "Now", true},                 {"Nap", "Now", false},              {"NEW", "new", true},
+      {"\u00C9dition", "\u00E9dit", true}, {"", "New", false},               {"   ", "New", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+    EXPECT_EQ(detail::firstWordsMatch(c.a, c.b), c.matches);
+  }
+}
+
+TEST(AppMenuPlan, SubmenuSearchAndChoiceLimits) {
+  // The submenu's new-window entry counts only among its first 20 children.
+  auto submenuWithEntryAt = [](std::size_t at) {
+    std::vector<Node> children;
+    for (std::size_t k = 0; k < at; ++k) children.push_back(item("Plain " + std::to_string(k)));
+    children.push_back(item("Document", "N"));
+    return std::vector<Menu>{Menu{item("Create", std::nullopt, std::nullopt, true, children)}};
+  };
+  EXPECT_TRUE(AppMenuAccess::plan(submenuWithEntryAt(19), false));
+  EXPECT_FALSE(AppMenuAccess::plan(submenuWithEntryAt(20), false));
+
+  // At most 40 choices, taken from everything after the last separator.
+  std::vector<Node> children{item("Document", "N"), separator()};
+  for (int k = 0; k < 45; ++k) children.push_back(item("Choice " + std::to_string(k)));
+  const auto plan = AppMenuAccess::plan(std::vector<Menu>{Menu{item("Create", std::nullopt, std::nullopt, true, children)}}, false);
+  ASSERT_TRUE(plan && plan->choices);
+  ASSERT_EQ(plan->choices->items.size(), 40u);
+  EXPECT_EQ(plan->choices->items.back().title, "Choice 39");
+  EXPECT_FALSE(plan->choices->items.front().isCommandN);
+}
+
 TEST(AppMenuPlan, WhenThereIsNoSingleNewWindowEntry) {
   struct Case {
     const char* label;
@@ -199,6 +237,57 @@ TEST(AppMenuRead, ReadsThePlannedPartsOfARealMenuBar) {
   EXPECT_EQ(others, (std::vector<std::string>{"New Folder", "New Tab", "Go to Folder\u2026", "Connect to Server\u2026"}));
 }
 
+TEST(AppMenuRead, UnreadableItemsBecomeBlankEntriesOrAreLeftOut) {
+  auto desk = Desk::fromJson(R"({"apps": [{"pid": 9, "menus": [{"title": "Apple", "items": []}, {"title": "App", "items": []},
+      {"title": "File", "items": [{"title": "Open", "key": "O"}, {"title": "Gone", "unreadable": ["AXEnabled"]},
+                                  {"title": "Untitled", "key": "N", "unreadable": ["AXTitle"]}]},
+      {"title": "Edit", "items": [{"title": "Copy", "key": "C"}, {"title": "Nameless", "key": "N", "unreadable": ["AXTitle"]},
+                                  {"title": "Keyless", "unreadable": ["AXMenuItemCmdChar"]}, {"title": "New Window", "key": "n"}]},
+      {"title": "View", "items": [{"title": "Go", "key": "G", "modifiers": 1}]}]}]})");
+  const auto menus = readMenus(desk.sys, 9, false);
+  ASSERT_TRUE(menus);
+  ASSERT_EQ(menus->size(), 3u);
+  const MenuEntry blank{};
+  const auto& file = (*menus)[0];
+  ASSERT_EQ(file.size(), 3u);
+  EXPECT_EQ(file[0].entry, (MenuEntry{"Open", true, "O", 0}));
+  EXPECT_EQ(file[1].entry, blank);
+  EXPECT_TRUE(file[1].isSeparator());
+  EXPECT_EQ(file[2].entry, blank);
+  // Only items with the key N are kept from the second and third menus; an unreadable title
+  // keeps the item as a blank entry.
+  const auto& edit = (*menus)[1];
+  ASSERT_EQ(edit.size(), 2u);
+  EXPECT_EQ(edit[0].entry, blank);
+  EXPECT_EQ(edit[1].entry, (MenuEntry{"New Window", true, "n", 0}));
+  EXPECT_TRUE((*menus)[2].empty());  // "G" counts only in the Finder's fourth and fifth menus
+  const auto plan = AppMenuAccess::plan(*menus, false);
+  ASSERT_TRUE(plan);
+  EXPECT_EQ(plan->newWindow.title, "New Window");
+}
+
+TEST(AppMenuRead, ReadsAtMostFortyItemsAndSubmenusOfTheFirstTwelveOnly) {
+  auto list = [](const std::string& prefix, int count, const std::string& extra = "") {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += std::string(i ? "," : "") + R"({"title": ")" + prefix + std::to_string(i) + "\"" + extra + "}";
+    return out;
+  };
+  const std::string sub = R"(, "items": [)" + list("Sub ", 45) + "]";
+  // Items 0 and 12 (the 13th) have submenus; the menu itself has 45 items.
+  std::string items = list("Top ", 1, sub) + "," + list("Mid ", 11) + "," + list("Late ", 1, sub) + "," + list("Rest ", 32);
+  auto desk = Desk::fromJson(R"({"apps": [{"pid": 9, "menus": [{"title": "Apple", "items": []}, {"title": "App", "items": []},
+      {"title": "File", "items": [)" + items + "]}]}]}");
+  const auto menus = readMenus(desk.sys, 9, false);
+  ASSERT_TRUE(menus);
+  ASSERT_EQ(menus->size(), 1u);
+  const auto& file = (*menus)[0];
+  ASSERT_EQ(file.size(), 40u);
+  EXPECT_EQ(file[0].children.size(), 40u);
+  EXPECT_EQ(file[0].children.back().entry.title, "Sub 39");
+  EXPECT_EQ(file[12].entry.title, "Late 0");
+  EXPECT_TRUE(file[12].children.empty());
+}
+
 TEST(AppMenuRead, AbsentRatherThanPartial) {
   auto desk = Desk::standard();
   EXPECT_FALSE(readMenus(desk.sys, 503, false));  // hung
@@ -211,6 +300,15 @@ TEST(AppMenuRead, AbsentRatherThanPartial) {
   const double start = slow.clock->now();
   EXPECT_FALSE(readMenus(slow.sys, 9, false));
   EXPECT_LT(slow.clock->now() - start, 0.5 + 0.1);
+  // A long submenu of a slow app must not carry the read far past the half second either.
+  std::string children;
+  for (int i = 0; i < 40; ++i) children += std::string(i ? "," : "") + R"({"title": "Sub )" + std::to_string(i) + R"("})";
+  auto slowSubmenu = Desk::fromJson(R"({"apps": [{"pid": 9, "latency": 0.01, "menus": [{"title": "A", "items": []},
+      {"title": "B", "items": []}, {"title": "C", "items": [{"title": "Open Recent", "items": [)" + children + "]}]}]}]}");
+  const double submenuStart = slowSubmenu.clock->now();
+  EXPECT_FALSE(readMenus(slowSubmenu.sys, 9, false));
+  // No call waits past the time left, so the read ends at its deadline.
+  EXPECT_LE(slowSubmenu.clock->now() - submenuStart, 0.5 + 1e-6);
   auto empty = Desk::fromJson(R"({"apps": [{"pid": 9, "menus": [{"title": "A", "items": []}]}]})");
   ASSERT_TRUE(readMenus(empty.sys, 9, false));
   EXPECT_TRUE(readMenus(empty.sys, 9, false)->empty());

@@ -72,6 +72,20 @@ TEST(VerifiedRaise, DefaultLoggerIsRestored) {
   EXPECT_TRUE(static_cast<bool>(raiseLogger()));
 }
 
+TEST(VerifiedRaise, DefaultLinesNameTheBundleOrPelmoraAndThePreviewsCategory) {
+  const auto saved = platform::mainBundleIdentifier();
+  auto sink = std::make_shared<platform::MemoryLogSink>();
+  const auto logger = raiseLoggerWritingTo(sink);
+  platform::setMainBundleIdentifier(std::nullopt);
+  logger("window raise: path=ax");
+  platform::setMainBundleIdentifier("com.example.helper");
+  logger("second");
+  platform::setMainBundleIdentifier(saved);
+  using Entry = platform::MemoryLogSink::Entry;
+  EXPECT_EQ(sink->entries(), (std::vector<Entry>{{"Pelmora", "previews", platform::LogLevel::standard, "window raise: path=ax"},
+                                                 {"com.example.helper", "previews", platform::LogLevel::standard, "second"}}));
+}
+
 TEST(WindowMenuTitles, Matching) {
   struct Case {
     const char* candidate;

@@ -67,6 +67,33 @@ struct TestApp {
 
 }  // namespace
 
+TEST(WindowReadBudget, TimeoutIsThePerCallLimitOrTheTimeLeft) {
+  struct Case {
+    double limit, elapsed;
+    std::optional<float> timeout;
+  };
+  const Case cases[] = {
+      {1.0, 0.0, 0.25f}, {1.0, 0.9, 0.1f}, {1.0, 1.0, std::nullopt}, {1.0, 1.5, std::nullopt}, {0.0, 0.0, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.limit << " s, " << c.elapsed << " s gone");
+    double now = 100;
+    const WindowReadBudget budget(c.limit, 0.25, [&] { return now; });
+    EXPECT_EQ(budget.deadline, 100 + c.limit);
+    now += c.elapsed;
+    const auto timeout = budget.timeout();
+    ASSERT_EQ(timeout.has_value(), c.timeout.has_value());
+    if (timeout) {
+      EXPECT_NEAR(*timeout, *c.timeout, 1e-6);
+    }
+  }
+  // Without a clock of its own the budget runs on the process uptime.
+  const double before = vidoduro::dispatch::UptimeClock::shared().now();
+  const WindowReadBudget uptime(1.0, 0.25);
+  EXPECT_GE(uptime.deadline, before + 1.0);
+  EXPECT_LE(uptime.deadline, vidoduro::dispatch::UptimeClock::shared().now() + 1.0);
+}
+
 TEST(ReadWindows, KeepsStandardWindowsAndDialogsAndHonoursUntitled) {
   TestApp app;
   app.window("w1", "Report");
@@ -236,6 +263,22 @@ TEST(WindowWatching, StopTearsDownOnceAndSilencesQueuedNotifications) {
   EXPECT_EQ(fired, 0);
 }
 
+TEST(WindowWatching, AHandlerMayStopItsOwnWatch) {
+  auto desk = Desk::standard();
+  int fired = 0;
+  std::function<void()> stop;
+  stop = WindowAccess::observeWindows(desk.sys, 501, [&] {
+    ++fired;
+    stop();
+  });
+  ASSERT_TRUE(stop);
+  desk.model->addWindow(501, {"One", {}});
+  desk.model->addWindow(501, {"Two", {}});
+  desk.mainLoop->runUntilIdle();
+  EXPECT_EQ(fired, 1);
+  EXPECT_EQ(desk.model->liveObserverCount(), 0u);
+}
+
 TEST(WindowWatching, ReleasingTheStopFunctionTearsDownAndOtherThreadsDeferToTheMainLoop) {
   auto desk = Desk::standard();
   int fired = 0;
@@ -265,6 +308,44 @@ TEST(WindowWatching, NoWatchForAHungOrMissingApp) {
   const std::vector<std::string_view> twice{"AXWindowCreated", "AXWindowCreated"};
   auto stop = WindowAccess::observeWindows(desk.sys, 501, twice, [] {});
   EXPECT_TRUE(stop);
+}
+
+TEST(WindowWatching, WatchesTheSixNotificationsInOrder) {
+  // The names are the platform's own texts; the simulation shares the constants, so only a
+  // literal comparison catches a misspelling.
+  const std::vector<std::string_view> expected{"AXWindowCreated",       "AXUIElementDestroyed",   "AXTitleChanged",
+                                               "AXWindowMiniaturized",  "AXWindowDeminiaturized", "AXFocusedWindowChanged"};
+  EXPECT_EQ(std::vector<std::string_view>(WindowAccess::windowNotifications.begin(), WindowAccess::windowNotifications.end()),
+            expected);
+}
+
+TEST(WindowWatching, OnlyTheWindowCreatedRegistrationDecides) {
+  struct Case {
+    const char* errors;
+    bool watches;
+    int firedOnNewWindow;
+  };
+  // A forced "already registered" answer leaves nothing registered, so that watch stays quiet.
+  const Case cases[] = {
+      {R"({"observe:AXWindowCreated": -25200})", false, 0},
+      {R"({"observe:AXWindowCreated": -25204})", false, 0},
+      {R"({"observe:AXWindowCreated": -25209})", true, 0},
+      {R"({"observe:AXTitleChanged": -25200, "observe:AXUIElementDestroyed": -25204})", true, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.errors);
+    auto desk = Desk::fromJson(std::string(R"({"apps": [{"pid": 5, "name": "A", "windows": [{"title": "a"}], "errors": )") + c.errors +
+                               "}]}");
+    int fired = 0;
+    auto stop = WindowAccess::observeWindows(desk.sys, 5, [&] { ++fired; });
+    EXPECT_EQ(static_cast<bool>(stop), c.watches);
+    EXPECT_EQ(desk.model->liveObserverCount(), c.watches ? 1u : 0u);
+    if (!stop) continue;
+    desk.model->addWindow(5, {"b", {}});
+    desk.mainLoop->runUntilIdle();
+    EXPECT_EQ(fired, c.firedOnNewWindow);
+    stop();
+  }
 }
 
 TEST(WindowWatching, RealMainLoopWithChangesAndStopFromOtherThreads) {

@@ -63,6 +63,8 @@ TEST(WindowFrameWriter, EveryOutcome) {
       {"5 points past the right edge is put back, origin and size", R"({"title": "w", "frame": [[10, 10], [300, 200]]})",
        Rect::make(1045, 100, 400, 200), Outcome::doesNotFit, Rect::make(10, 10, 300, 200),
        {"AXPosition", "AXSize", "AXPosition", "AXSize", "AXPosition"}},
+      {"5 points past at the same size: only the origin is put back", R"({"title": "w", "frame": [[10, 10], [300, 200]]})",
+       Rect::make(1145, 100, 300, 200), Outcome::doesNotFit, Rect::make(10, 10, 300, 200), {"AXPosition", "AXPosition", "AXPosition"}},
       {"an app that keeps the window wider than the display", R"({"title": "w", "frame": [[10, 10], [1500, 200]],
         "minSize": [1500, 200]})",
        Rect::make(0, 0, 800, 200), Outcome::doesNotFit, Rect::make(10, 10, 1500, 200),
