@@ -14,6 +14,10 @@ double largestFitting(double start, double minimumValue, Fits fits) {
   constexpr double largestExact = 4503599627370496.0;  // 2^52: below it, n - 1 is exact
   constexpr double shortWalk = 512;
   if (!(start > minimumValue)) return start;  // the walk does not start (NaN included)
+  if (start > largestExact) {
+    // The walk's first test is the start itself; only past it does the walk stall.
+    if (fits(start)) return start;
+  }
   const double c = start > largestExact ? largestExact : start;
   // The walk's candidates are c - k for k = 0 ... last, all above minimumValue; when none fits it
   // ends at c - (last + 1), the first value at or below minimumValue.

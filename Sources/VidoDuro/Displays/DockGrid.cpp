@@ -70,7 +70,8 @@ std::vector<AxisRect> layout(const std::vector<TileSlot>& slots, const DockMetri
   const std::int64_t n = static_cast<std::int64_t>(ranges.size());
   for (std::int64_t i = 0; i < n; ++i) {
     const std::int64_t k = metrics.firstRowInside ? n - 1 - i : i;
-    const double depth = static_cast<double>(k) * (s + sp) + pad;
+    // The row at the edge sits at the padding; written out so an infinite pitch never gives 0 x inf.
+    const double depth = k == 0 ? pad : static_cast<double>(k) * (s + sp) + pad;
     double x = offset + pad;
     for (std::int64_t j = ranges[i].lowerBound; j < ranges[i].upperBound; ++j) {
       const double length = gridLength(slots[j], metrics);

@@ -29,7 +29,9 @@ double DockMetrics::smallSpacerLength() const { return derived(8, 0.5); }
 
 double DockMetrics::thickness() const {
   const double r = static_cast<double>(rows);
-  const double gaps = rows > 1 ? (r - 1) * spacing() : 0;
+  // One row has no gaps between rows: leaving the term out keeps an infinite spacing from turning
+  // 0 x spacing into NaN. Any other stored count (the setter does not clamp) takes the plain formula.
+  const double gaps = rows == 1 ? 0 : (r - 1) * spacing();
   return r * iconSize + gaps + 2 * padding();
 }
 

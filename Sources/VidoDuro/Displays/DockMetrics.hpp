@@ -38,8 +38,8 @@ struct DockMetrics {
   double padding() const;
   double separatorLength() const;
   double smallSpacerLength() const;
-  // rows x iconSize + (rows - 1) x spacing + 2 x padding; the spacing term is left out for one row
-  // (or fewer), so an infinite spacing never turns a one-row thickness into NaN.
+  // rows x iconSize + (rows - 1) x spacing + 2 x padding; the spacing term is left out for one row,
+  // so an infinite spacing never turns a one-row thickness into NaN.
   double thickness() const;
   double rowPitch() const;
   double cornerRadius() const;

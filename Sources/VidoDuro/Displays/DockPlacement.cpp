@@ -17,7 +17,9 @@ double finiteOr(double value, double fallback) { return std::isfinite(value) ? v
 // A frame that is not finite has no usable extent: it is taken as an empty frame at its finite
 // origin, so nothing derived from it becomes NaN or infinite.
 Rect usableFrame(const Rect& r) {
-  const Rect s = r.standardized();
+  // Standardizing recomputes the size from the edges, which can move it by a rounding step; a
+  // rectangle that is already standard is used exactly as given.
+  const Rect s = r.size.width >= 0 && r.size.height >= 0 ? r : r.standardized();
   if (std::isfinite(s.origin.x) && std::isfinite(s.origin.y) && std::isfinite(s.size.width) &&
       std::isfinite(s.size.height) && std::isfinite(s.maxX()) && std::isfinite(s.maxY())) {
     return s;

@@ -91,6 +91,9 @@ struct DockPlacement {
   // housing in `show` mode, else its own.
   static DockAlignment alignment(const DockConfig& config, CameraHousingMode mode,
                                  const std::optional<DisplayCameraHousing>& cameraHousing);
+  // The same with the mode the settings hold.
+  static DockAlignment alignment(const DockConfig& config, const DockAreaSettings& settings,
+                                 const std::optional<DisplayCameraHousing>& cameraHousing);
 
   // Moves a floating dock by a drag of `by` (points): a zoned dock drags its zone along within
   // `in` and keeps its bar's place within the zone; every dock gets a new floating position.

@@ -58,6 +58,11 @@ DockAlignment DockPlacement::alignment(const DockConfig& config, CameraHousingMo
   return config.alignment;
 }
 
+DockAlignment DockPlacement::alignment(const DockConfig& config, const DockAreaSettings& settings,
+                                       const std::optional<DisplayCameraHousing>& cameraHousing) {
+  return alignment(config, settings.cameraHousingMode, cameraHousing);
+}
+
 void DockPlacement::moveFloating(DockConfig& config, const Rect& bar, const Point& by, const Rect& in) {
   const Point centre{bar.midX() + by.x, bar.midY() + by.y};
   Rect reference = in;

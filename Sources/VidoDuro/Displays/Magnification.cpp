@@ -223,8 +223,13 @@ DockArrangement flexibleArrangement(const std::vector<TileSlot>& slots, const Do
   const double fl = flexibleLength(slots, metrics, barLength).value_or(small);
   const auto count = std::count(slots.begin(), slots.end(), TileSlot::flexibleSpacer);
   std::vector<AxisRect> base = layout(slots, metrics, std::nullopt, 0, fl);
+  if (!std::isfinite(barLength)) {
+    // No length to keep: the spacers stay at their minimum (see flexibleLength), and the bar is as
+    // long as that content.
+    return DockArrangement{shifted(std::move(base), origin), origin, contentLength(slots, metrics)};
+  }
   if (!pointer || count == 0 || !(magnifiedSize > metrics.iconSize) || !std::isfinite(magnifiedSize) ||
-      !(progress > 0) || !std::isfinite(barLength)) {
+      !(progress > 0)) {
     return DockArrangement{shifted(std::move(base), origin), origin, barLength};
   }
   const double target = std::min(std::max(*pointer, 0.0), barLength);

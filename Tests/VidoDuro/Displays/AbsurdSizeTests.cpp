@@ -144,6 +144,17 @@ TEST(AbsurdSizes, ArrangementsAndScales) {
   }
 }
 
+TEST(AbsurdSizes, GridRowsOfAnInfiniteIconSize) {
+  // Lengths may be infinite with such metrics, but the row at the edge still sits at the padding.
+  for (bool inside : {false, true}) {
+    const DockMetrics m(inf, 4, 0.1, 0.25, 2, std::nullopt, inside);
+    const auto rects = DockGrid::layout(std::vector<TileSlot>(4, TileSlot::icon), m, 0);
+    ASSERT_EQ(rects.size(), 4u);
+    for (const AxisRect& r : rects) EXPECT_FALSE(std::isnan(r.depth));
+    EXPECT_EQ(rects[inside ? 2 : 0].depth, m.padding());
+  }
+}
+
 TEST(AbsurdSizes, TabStripAreaAndHousing) {
   for (double x : absurd) {
     SCOPED_TRACE(x);

@@ -84,6 +84,7 @@ TEST(BarFitting, FittedIconSize) {
       {std::nan(""), 600, 16},
       {1e300, 600, 53},
       {1e300, 1e300, 4503599627370496.0},  // the start is brought down to 2^52
+      {1e300, inf, 1e300},                 // a start that fits is the answer, as in the walk
       {2000, 600, 53},                     // long walks are bisected
   };
   for (const Case& c : cases) {
@@ -116,6 +117,8 @@ TEST(BarFitting, LargestFittingMatchesTheWalkForFractionalStarts) {
   EXPECT_EQ(DockGeometry::largestFitting(100000.25, 16, [](double c) { return c <= 16.1; }), 15.25);
   EXPECT_EQ(DockGeometry::largestFitting(inf, 16, [](double c) { return c <= 1e9; }), 1e9);
   EXPECT_EQ(DockGeometry::largestFitting(12, 16, [](double) { return true; }), 12);
+  EXPECT_EQ(DockGeometry::largestFitting(1e300, 16, [](double) { return true; }), 1e300);
+  EXPECT_EQ(DockGeometry::largestFitting(1e300, 16, [](double c) { return c <= 1e20; }), 4503599627370496.0);
 }
 
 TEST(BarFrame, AlongAndAcrossEachEdge) {

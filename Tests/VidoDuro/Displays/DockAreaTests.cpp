@@ -104,7 +104,9 @@ TEST(DockArea, SideDocksNarrowOnlyWithFlexibleSpacers) {
   disabled.enabled = false;
   DockConfig floating = left;
   floating.floating = DockFloat(0.1, 0.5);
-  for (const DockConfig& side : {disabled, floating}) {
+  DockConfig zoned = left;
+  zoned.zone = DockZone(Rect::make(0, 0.2, 0.1, 0.6));
+  for (const DockConfig& side : {disabled, floating, zoned}) {
     DockAreaSettings s{{entry(bottom, true), entry(side, true)}, CameraHousingMode::show};
     EXPECT_EQ(DockPlacement::area(frame, vis, bottom, s), barArea);
   }
@@ -137,6 +139,16 @@ TEST(DockArea, TopDockAroundTheCameraHousing) {
   EXPECT_EQ(DockPlacement::alignment(top, CameraHousingMode::show, housing), DockAlignment::center);
   EXPECT_EQ(DockPlacement::alignment(top, CameraHousingMode::hide, housing), DockAlignment::start);
   EXPECT_EQ(DockPlacement::alignment(top, CameraHousingMode::show, std::nullopt), DockAlignment::start);
+  EXPECT_EQ(DockPlacement::alignment(top, show, housing), DockAlignment::center);
+  EXPECT_EQ(DockPlacement::alignment(top, hide, housing), DockAlignment::start);
+  // A floating or zoned top dock keeps its own alignment.
+  DockConfig floatingTop = top;
+  floatingTop.floating = DockFloat(0.5, 0.9);
+  EXPECT_EQ(DockPlacement::alignment(floatingTop, show, housing), DockAlignment::start);
+  DockConfig zonedTop = top;
+  zonedTop.zone = DockZone(Rect::make(0, 0.8, 0.5, 0.2));
+  EXPECT_EQ(DockPlacement::alignment(zonedTop, show, housing), DockAlignment::start);
+  EXPECT_EQ(DockPlacement::area(screen, vis, zonedTop, hide, nullptr, housing), Rect::make(0, 0, 1512, 950));
   DockConfig bottom = dockOn(DockEdge::bottom, DockAlignment::end);
   EXPECT_EQ(DockPlacement::alignment(bottom, CameraHousingMode::show, housing), DockAlignment::end);
 }

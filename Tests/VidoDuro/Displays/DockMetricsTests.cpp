@@ -49,6 +49,10 @@ TEST(DockMetricsInit, ClampsRowsButTheSetterDoesNot) {
   DockMetrics m = metrics(48, 0.1);
   m.rows = 9;
   EXPECT_EQ(m.rows, 9);
+  EXPECT_EQ(m.thickness(), 9 * 48 + 8 * 5 + 14);  // the stored count, as it is
+  m.rows = 0;
+  EXPECT_EQ(m.thickness(), -5 + 14);
+  m.rows = 9;
   EXPECT_TRUE(m.isGrid());
   EXPECT_EQ(m.layoutScale(), 1);
   EXPECT_EQ(m.iconLengthFactor, 1);

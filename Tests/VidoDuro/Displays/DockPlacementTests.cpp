@@ -52,6 +52,12 @@ TEST(DockPlacementCompute, EveryEdgeAndAlignment) {
        Rect::make(0, 25, 114, 681), 12, 130},
       {DockEdge::right, DockAlignment::end, Rect::make(1374, 37, 62, 539), Rect::make(1374, 37, 66, 539),
        Rect::make(1326, 25, 114, 681), 12, 130},
+      {DockEdge::top, DockAlignment::end, Rect::make(889, 834, 539, 62), Rect::make(889, 834, 539, 66),
+       Rect::make(759, 786, 681, 114), 130, 12},
+      {DockEdge::right, DockAlignment::start, Rect::make(1374, 349, 62, 539), Rect::make(1374, 349, 66, 539),
+       Rect::make(1326, 219, 114, 681), 130, 12},
+      {DockEdge::right, DockAlignment::center, Rect::make(1374, 193, 62, 539), Rect::make(1374, 193, 66, 539),
+       Rect::make(1326, 63, 114, 799), 130, 130},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << caseName(c.edge) << " " << caseName(c.alignment));
@@ -136,10 +142,16 @@ TEST(DockPlacementCompute, StretchedBarFillsTheEdgeWithoutGrowth) {
   EXPECT_FALSE(p.growthAtLowerEnd);
   EXPECT_FALSE(p.growthAtUpperEnd);
   EXPECT_EQ(p.expandedWindowFrame(DockEdge::bottom), Rect::make(12, 25, 1416, 114));
+  // The frame is taken exactly as given: a width with a fraction is not recomputed from the edges
+  // (382.48 + 1769.3 - 382.48 is not 1769.3 in floating point).
+  const DockPlacement fractional =
+      place(Rect::make(382.48, 0, 1769.3, 800), DockEdge::bottom, DockAlignment::start, slots, wanted());
+  EXPECT_EQ(fractional.barFrame.size.width, 1769.3 - 24);
 }
 
 TEST(DockPlacementCompute, NoMagnificationAtOrBelowTheIconSize) {
-  for (double m : {48.0, 30.0, std::nan("")}) {
+  // A wanted size that is not finite counts as no wish at all.
+  for (double m : {48.0, 30.0, std::nan(""), HUGE_VAL, -HUGE_VAL}) {
     const DockPlacement p = place(visible, DockEdge::bottom, DockAlignment::center, tenIcons, wanted(), m);
     EXPECT_FALSE(p.magnifiedSize);
     EXPECT_EQ(p.growth, 0);
@@ -179,6 +191,52 @@ TEST(DockPlacementCompute, TabStripBesideTheBar) {
   const DockPlacement flat = place(Rect::make(0, 0, 1440, 30), DockEdge::bottom, DockAlignment::center, tenIcons,
                                    wanted(), std::nullopt, DockGeometry::TabStripMetrics{42, 300});
   EXPECT_FALSE(flat.tabStripFrame);
+}
+
+TEST(DockPlacementCompute, TabStripOnEveryEdge) {
+  // The strip stands on the bar's inner side, centred on it (midpoints rounded away from zero) and
+  // inside the frame; the expanded window keeps it and grows the bar away from the edge.
+  struct Case {
+    DockEdge edge;
+    DockGeometry::TabStripMetrics strip;
+    Rect stripFrame, window, expanded;
+    double footprint;
+  };
+  const Case cases[] = {
+      {DockEdge::bottom, {42, 300}, Rect::make(571, 91, 300, 42), Rect::make(451, 25, 539, 108),
+       Rect::make(321, 25, 799, 114), 108},
+      {DockEdge::top, {42, 300}, Rect::make(571, 792, 300, 42), Rect::make(451, 792, 539, 108),
+       Rect::make(321, 786, 799, 114), 108},
+      {DockEdge::left, {100, 200}, Rect::make(66, 363, 100, 200), Rect::make(0, 193, 166, 539),
+       Rect::make(0, 63, 166, 799), 166},
+      {DockEdge::right, {100, 200}, Rect::make(1274, 363, 100, 200), Rect::make(1274, 193, 166, 539),
+       Rect::make(1274, 63, 166, 799), 166},
+      // Longer than the frame: capped at its length and kept inside it.
+      {DockEdge::bottom, {42, 2000}, Rect::make(0, 91, 1440, 42), Rect::make(0, 25, 1440, 108),
+       Rect::make(0, 25, 1440, 114), 108},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << caseName(c.edge) << " " << c.strip.length);
+    const DockPlacement p = place(visible, c.edge, DockAlignment::center, tenIcons, wanted(), 96.0, c.strip);
+    ASSERT_TRUE(p.tabStripFrame);
+    EXPECT_EQ(*p.tabStripFrame, c.stripFrame);
+    EXPECT_EQ(p.windowFrame, c.window);
+    EXPECT_EQ(p.expandedWindowFrame(c.edge), c.expanded);
+    EXPECT_EQ(p.footprint(c.edge).depth, c.footprint);
+    EXPECT_EQ(p.reservingNoTabStrip(c.edge).windowFrame, p.restingBarWindowFrame(c.edge));
+  }
+}
+
+TEST(DockPlacementCompute, BarAsLongAsTheFrameHasNoRoomToGrow) {
+  // Pinned tiles that overfill the edge: the bar is capped at the frame, so the length allows no
+  // magnified size above the icon size and the expanded window is the window itself.
+  const std::vector<TileSlot> many(100, TileSlot::icon);
+  const DockPlacement p = DockPlacement::compute(Rect::make(0, 0, 600, 800), DockEdge::bottom, DockAlignment::start,
+                                                 many, {}, wanted(), 96.0, std::nullopt, std::nullopt, std::nullopt);
+  EXPECT_EQ(p.keptIndices.size(), 100u);
+  EXPECT_EQ(p.barFrame, Rect::make(0, 4, 600, 28));
+  EXPECT_FALSE(p.magnifiedSize);
+  EXPECT_EQ(p.expandedWindowFrame(DockEdge::bottom), p.windowFrame);
 }
 
 TEST(DockPlacementCompute, FloatingBars) {

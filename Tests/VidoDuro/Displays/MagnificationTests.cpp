@@ -111,6 +111,13 @@ TEST(MagnificationArrangement, FlexibleBarKeepsItsLength) {
   const auto still = DockGeometry::flexibleArrangement(slots, m, 500, std::nullopt, 96, 1, 0, 2);
   EXPECT_EQ(still.rects[2].length, 274);
   EXPECT_EQ(still.barLength, 500);
+  // A length that is not finite leaves nothing to keep: spacers at their minimum, the content's length.
+  for (double unusable : {HUGE_VAL, std::nan("")}) {
+    const auto loose = DockGeometry::arrangement(slots, m, 84.0, 96, 1, 10, unusable, 2, std::nullopt, std::nullopt);
+    EXPECT_EQ(loose.barLength, 250);
+    EXPECT_EQ(loose.barStart, 10);
+    EXPECT_EQ(loose.rects[2].length, 24);
+  }
 }
 
 TEST(MagnificationArrangement, PositionMapping) {
@@ -135,6 +142,16 @@ TEST(MagnificationArrangement, GridGrowsRowByRow) {
   EXPECT_EQ(a.rects[4].start, 60);
   // Through the entry point: the same arrangement.
   EXPECT_EQ(DockGeometry::arrangement(six, m, 84.0, 96, 1, 0, std::nullopt, 2, std::nullopt, std::nullopt), a);
+  // Magnified rows are bars: the length factor lengthens their icons, also in a row that stays at
+  // its unmagnified size (unlike the unmagnified grid layout, where icons are squares).
+  DockMetrics longer = m;
+  longer.iconLengthFactor = 1.5;
+  const auto stretched = DockGrid::arrangement(six, longer, 84.0, std::nullopt, 96, 1, 0, 2);
+  EXPECT_GT(stretched.rects[1].thickness, 48);
+  EXPECT_NEAR(stretched.rects[1].length, 1.5 * stretched.rects[1].thickness, 1e-9);
+  EXPECT_EQ(stretched.rects[4].length, 72);
+  EXPECT_EQ(stretched.rects[4].start, 7 + 72 + 5);
+  EXPECT_EQ(stretched.rects[4].thickness, 48);
   // Without magnification: the unmagnified grid at the origin.
   const auto still = DockGrid::arrangement(six, m, std::nullopt, std::nullopt, 96, 1, 20, 2);
   EXPECT_EQ(still.rects, DockGrid::layout(six, m, 20));
