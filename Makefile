@@ -17,7 +17,7 @@ SHELL := /bin/bash
 JOBS ?= $(shell n=$$(nproc 2>/dev/null || echo 2); if [ $$n -gt 8 ]; then n=8; fi; echo $$n)
 
 # The main program `make run` starts. Switch it here when the main program changes.
-RUN ?= build/dev/tools/vd-lenient-demo Tests/Fixtures/lenient-demo.json
+RUN ?= scripts/demo build/dev
 
 FUZZ_SECONDS ?= 20
 # Per-input limits for the fuzz runs: a hang or a memory blow-up is a finding, too.

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <array>
+#include <memory>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Platform/IPC/UniqueFd.hpp"
+#include "Platform/ProcessId.hpp"
+
+namespace platform::ipc {
+
+// A SHA-256 digest.
+using Digest = std::array<std::uint8_t, 32>;
+
+// Lower-case hexadecimal text of a digest, and back (nothing unless exactly 64 hex digits).
+std::string hexText(const Digest& digest);
+std::optional<Digest> digestFromHex(std::string_view text);
+
+// SHA-256 of everything readable from `fd` (read from its current offset), or of the file at
+// `path`; nothing when reading fails.
+std::optional<Digest> sha256OfFile(int fd);
+std::optional<Digest> sha256OfPath(const std::string& path);
+
+// The process at the other end of a connected Unix socket, as the kernel reports it, pinned so
+// that a recycled process id cannot stand in for it.
+//
+// Pinning uses a pidfd: SO_PEERPIDFD when the kernel offers it (the process that connected,
+// without any race), else pidfd_open of the reported id; without pidfds the process's start time
+// is remembered instead. Facts about the process (its executable) are trusted only when the pin
+// still holds after they were read.
+class PeerProcess {
+ public:
+  // Credentials of the socket's peer; nothing when the kernel gives none.
+  static std::optional<PeerProcess> ofSocket(int socketFd);
+  // The running process with that id (pinned now); nothing when there is none.
+  static std::optional<PeerProcess> ofPid(Pid pid);
+
+  uid_t uid() const { return uid_; }
+  gid_t gid() const { return gid_; }
+  Pid pid() const { return pid_; }
+  // How the process is pinned.
+  enum class Pin { peerPidfd, pidfdOpen, startTime, none };
+  Pin pin() const { return pin_; }
+
+  // True while the pinned process has not exited (an unpinned one never counts as alive).
+  bool isAlive() const;
+  // SHA-256 of the executable the pinned process runs, read through /proc/<pid>/exe. Nothing when
+  // it cannot be read or the process ended before the read finished (then the id may already
+  // name another process).
+  std::optional<Digest> executableDigest() const;
+
+  // Which file the pinned process runs now (device and inode of its executable); a change means
+  // the process replaced its program. Nothing when it cannot be told or the process ended.
+  struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileStamp&) const = default;
+  };
+  std::optional<FileStamp> executableStamp() const;
+
+ private:
+  PeerProcess() = default;
+  bool pinByPid();
+
+  uid_t uid_ = static_cast<uid_t>(-1);
+  gid_t gid_ = static_cast<gid_t>(-1);
+  Pid pid_ = 0;
+  Pin pin_ = Pin::none;
+  std::shared_ptr<UniqueFd> pidfd_;
+  std::uint64_t startTime_ = 0;
+};
+
+}  // namespace platform::ipc

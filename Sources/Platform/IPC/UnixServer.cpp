@@ -1,0 +1,191 @@
+#include "Platform/IPC/UnixServer.hpp"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+namespace platform::ipc {
+
+namespace wire = vidoduro::HelperWire;
+
+namespace {
+
+std::string errorText(int error) { return std::strerror(error); }
+
+sockaddr_un addressOf(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.empty() || path.size() >= sizeof(address.sun_path))
+    throw ListenError("the socket path is empty or too long: " + path);
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  return address;
+}
+
+std::string parentOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// True when a server answers at the path now.
+bool someoneListens(const sockaddr_un& address) {
+  UniqueFd probe(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!probe) return false;
+  return ::connect(probe.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+}
+
+}  // namespace
+
+void ensurePrivateFolder(const std::string& folder) {
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) != 0) {
+    if (errno != ENOENT) throw ListenError("cannot inspect the socket folder " + folder + ": " + errorText(errno));
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+      throw ListenError("cannot make the socket folder " + folder + ": " + errorText(errno));
+    if (::lstat(folder.c_str(), &info) != 0)
+      throw ListenError("cannot inspect the socket folder " + folder + ": " + errorText(errno));
+  }
+  if (!S_ISDIR(info.st_mode)) throw ListenError("the socket folder is not a folder: " + folder);
+  if (info.st_uid != ::geteuid()) throw ListenError("the socket folder belongs to another user: " + folder);
+  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    throw ListenError("the socket folder is writable by other users: " + folder);
+}
+
+// ---- Connection
+
+Connection::Connection(UniqueFd fd, PeerProcess peer, std::size_t maxPayload)
+    : fd_(std::move(fd)), peer_(std::move(peer)), maxPayload_(maxPayload) {}
+
+bool Connection::send(const Frame& frame) {
+  if (!open_.load()) return false;
+  const std::string bytes = wire::encodeFrame(frame);
+  std::lock_guard lock(writeMutex_);
+  if (!open_.load()) return false;
+  if (wire::writeAll(fd_.get(), bytes)) return true;
+  close();
+  return false;
+}
+
+void Connection::close() {
+  open_.store(false);
+  // Wakes the connection's reader; the descriptor itself is closed when the connection goes.
+  ::shutdown(fd_.get(), SHUT_RDWR);
+}
+
+void Connection::serve(ConnectionHandlers handlers) {
+  Frame frame;
+  while (open_.load()) {
+    const auto status = wire::readFrame(fd_.get(), maxPayload_, frame);
+    if (status != wire::ReadStatus::frame) break;
+    if (handlers.received) handlers.received(std::move(frame));
+    frame = Frame{};
+  }
+  close();
+  if (handlers.closed) handlers.closed();
+}
+
+// ---- UnixServer
+
+std::unique_ptr<UnixServer> UnixServer::listen(Options options, Accept accept) {
+  const sockaddr_un address = addressOf(options.path);
+  ensurePrivateFolder(parentOf(options.path));
+  struct stat existing {};
+  if (::lstat(options.path.c_str(), &existing) == 0) {
+    if (!S_ISSOCK(existing.st_mode)) throw ListenError("something other than a socket is at " + options.path);
+    if (someoneListens(address)) throw ListenError("another server already answers at " + options.path);
+    ::unlink(options.path.c_str());
+  }
+  UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!listener) throw ListenError("cannot make a socket: " + errorText(errno));
+  if (::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
+    throw ListenError("cannot bind " + options.path + ": " + errorText(errno));
+  // The folder is private already; the socket itself is for its owner alone as well.
+  if (::chmod(options.path.c_str(), 0600) != 0 || ::listen(listener.get(), 128) != 0) {
+    const int error = errno;
+    ::unlink(options.path.c_str());
+    throw ListenError("cannot listen at " + options.path + ": " + errorText(error));
+  }
+  return std::unique_ptr<UnixServer>(new UnixServer(std::move(options), std::move(accept), std::move(listener)));
+}
+
+UnixServer::UnixServer(Options options, Accept accept, UniqueFd listener)
+    : options_(std::move(options)), accept_(std::move(accept)), listener_(std::move(listener)) {
+  acceptor_ = std::thread([this] { acceptLoop(); });
+}
+
+UnixServer::~UnixServer() { stop(); }
+
+std::size_t UnixServer::openConnections() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->serving;
+}
+
+void UnixServer::acceptLoop() {
+  for (;;) {
+    UniqueFd fd(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+    if (stopped_.load()) return;
+    if (!fd) {
+      if (errno == EINTR || errno == ECONNABORTED || errno == EMFILE || errno == ENFILE || errno == ENOBUFS ||
+          errno == ENOMEM) {
+        if (errno == EMFILE || errno == ENFILE) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        continue;
+      }
+      return;
+    }
+    auto peer = PeerProcess::ofSocket(fd.get());
+    if (!peer) continue;  // no credentials: refused
+    const double timeout = std::max(0.0, options_.sendTimeout);
+    timeval sendTimeout{};
+    sendTimeout.tv_sec = static_cast<time_t>(timeout);
+    sendTimeout.tv_usec = static_cast<suseconds_t>((timeout - std::floor(timeout)) * 1e6);
+    ::setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof(sendTimeout));
+    auto connection = std::make_shared<Connection>(std::move(fd), std::move(*peer), options_.maxPayload);
+    std::optional<ConnectionHandlers> handlers;
+    try {
+      handlers = accept_ ? accept_(connection) : std::nullopt;
+    } catch (...) {
+      handlers.reset();
+    }
+    if (!handlers) continue;  // refused: the socket closes with the connection
+    {
+      std::lock_guard lock(state_->mutex);
+      if (stopped_.load()) {
+        connection->close();
+      }
+      auto& list = state_->connections;
+      list.erase(std::remove_if(list.begin(), list.end(), [](const auto& weak) { return weak.expired(); }), list.end());
+      list.push_back(connection);
+      ++state_->serving;
+    }
+    std::thread([connection, state = state_, handlers = std::move(*handlers)]() mutable {
+      connection->serve(std::move(handlers));
+      handlers = ConnectionHandlers{};
+      std::lock_guard lock(state->mutex);
+      --state->serving;
+      state->idle.notify_all();
+    }).detach();
+  }
+}
+
+void UnixServer::stop() {
+  if (stopped_.exchange(true)) return;
+  // Shutting the listening socket down wakes a blocked accept().
+  ::shutdown(listener_.get(), SHUT_RDWR);
+  if (acceptor_.joinable()) acceptor_.join();
+  std::unique_lock lock(state_->mutex);
+  for (const auto& weak : state_->connections)
+    if (auto connection = weak.lock()) connection->close();
+  state_->idle.wait(lock, [&] { return state_->serving == 0; });
+  lock.unlock();
+  ::unlink(options_.path.c_str());
+}
+
+}  // namespace platform::ipc

@@ -1,0 +1,238 @@
+// The agent and the client tool as programs: started, talked to over the socket, ended.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Platform/IPC/IpcTestFolder.hpp"
+#include "Platform/IPC/PeerProcess.hpp"
+#include "Quaymate/CodeIdentity.hpp"
+#include "VidoDuro/Protocol/HelperClientConnection.hpp"
+#include "VidoDuro/Protocol/HelperProtocol.hpp"
+
+extern char** environ;
+
+using vidoduro::HelperClientConnection;
+using vidoduro::HelperFailure;
+using vidoduro::HelperReply;
+using vidoduro::HelperRequest;
+namespace HelperProtocol = vidoduro::HelperProtocol;
+
+#if defined(QUAYMATE_AGENT_PATH)
+
+namespace {
+
+quaymate::CodeIdentity theApp() {
+  quaymate::CodeIdentity identity;
+  identity.identifier = "com.Orvell.Pelmora";
+  identity.teamIdentifier = "ZQ7TW3KX0B";
+  identity.anchor = "apple generic";
+  identity.certificateFields = {"1.2.840.113635.100.6.1.9"};
+  identity.entitlements["com.apple.application-identifier"] = {std::string("ZQ7TW3KX0B.com.Orvell.Pelmora")};
+  identity.entitlements["com.apple.security.app-sandbox"] = {true};
+  return identity;
+}
+
+// Starts a program with extra environment variables; its output goes to `output`.
+pid_t spawn(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& extra,
+            const std::string& output = "/dev/null") {
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry; ++entry) {
+    const std::string text = *entry;
+    const auto name = text.substr(0, text.find('='));
+    if (!extra.count(name)) environment.push_back(text);
+  }
+  for (const auto& [name, value] : extra) environment.push_back(name + "=" + value);
+  std::vector<char*> argv, envp;
+  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  for (const auto& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  // The test runner may have SIGTERM blocked or ignored; the program starts with defaults.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGTERM);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  pid_t pid = -1;
+  const int error = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  return error == 0 ? pid : -1;
+}
+
+// The exit status, or nothing when the process did not end within the wait.
+std::optional<int> waitFor(pid_t pid, double seconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  for (;;) {
+    int status = 0;
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (std::chrono::steady_clock::now() > until) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+// An agent on a private socket folder, trusting the executables given.
+struct Agent {
+  ipctest::TempFolder folder;
+  std::string store = folder.path + "/trust.json";
+  std::string socket = folder.path + "/" + HelperProtocol::machServiceName("ZQ7TW3KX0B");
+  pid_t pid = -1;
+
+  explicit Agent(const std::vector<std::string>& trusted) {
+    std::ofstream out(store);
+    out << "{\"clients\":[";
+    for (std::size_t i = 0; i < trusted.size(); ++i) {
+      if (i) out << ",";
+      out << quaymate::TrustStore::entryJson(*platform::ipc::sha256OfPath(trusted[i]), theApp());
+    }
+    out << "]}";
+    out.close();
+    ::chmod(store.c_str(), 0600);
+    pid = spawn({QUAYMATE_AGENT_PATH, "--agent"}, environment());
+    for (int i = 0; i < 500 && ::access(socket.c_str(), F_OK) != 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ~Agent() {
+    if (pid > 0 && !waitFor(pid, 0)) {
+      ::kill(pid, SIGKILL);
+      waitFor(pid, 5);
+    }
+  }
+  std::map<std::string, std::string> environment() const {
+    // Preference domains and the Trash live in the private folder too: nothing of the user's.
+    return {{"QUAYMATE_SOCKET_DIR", folder.path},
+            {"QUAYMATE_TRUST_STORE", store},
+            {"HOME", folder.path},
+            {"XDG_CONFIG_HOME", folder.path + "/config"},
+            {"XDG_DATA_HOME", folder.path + "/data"}};
+  }
+  std::optional<int> terminate() {
+    ::kill(pid, SIGTERM);
+    auto status = waitFor(pid, 10);
+    pid = -1;
+    return status;
+  }
+};
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+TEST(AgentProgram, ServesATrustedClientAndEndsWithStatusZeroOnSigterm) {
+  Agent agent({"/proc/self/exe"});
+  ASSERT_GT(agent.pid, 0);
+  auto client = HelperClientConnection::connect(agent.socket);
+  const auto answer = client->hello(2);
+  EXPECT_EQ(answer.version, 5);
+  EXPECT_EQ(answer.operations.size(), 19u);
+  EXPECT_TRUE(answer.missingPermissions.empty());
+  // An app of the shipped desktop lists its windows through the kit.
+  const auto windows = client->perform(HelperRequest::windows(501));
+  ASSERT_TRUE(windows.as<HelperReply::Windows>()) << HelperProtocol::encode(windows);
+  EXPECT_FALSE(windows.as<HelperReply::Windows>()->windows.empty());
+  EXPECT_EQ(client->perform(HelperRequest::windows(agent.pid)), HelperReply::failed(HelperFailure::targetRefused));
+  // The macOS Dock is hidden and read back through the preference domains in the private folder.
+  EXPECT_EQ(client->perform(HelperRequest::setSystemDockHidden(true)), HelperReply::done());
+  EXPECT_EQ(client->perform(HelperRequest::finishSystemDockHide()), HelperReply::done());
+  const auto dock = client->perform(HelperRequest::systemDockState());
+  ASSERT_TRUE(dock.as<HelperReply::SystemDock>()) << HelperProtocol::encode(dock);
+  EXPECT_TRUE(dock.as<HelperReply::SystemDock>()->dock.hiddenByHelper) << HelperProtocol::encode(dock);
+  EXPECT_EQ(agent.terminate(), 0);
+  EXPECT_NE(::access(agent.socket.c_str(), F_OK), 0) << "the socket goes with the agent";
+  EXPECT_EQ(client->perform(HelperRequest::trashFull()), HelperReply::failed(HelperFailure::noReply));
+}
+
+TEST(AgentProgram, RefusesAnUntrustedClientAndKeepsServing) {
+  Agent agent({});
+  ASSERT_GT(agent.pid, 0);
+  auto stranger = HelperClientConnection::connect(agent.socket);
+  EXPECT_THROW(stranger->hello(5), vidoduro::HelperConnectionError);
+  EXPECT_FALSE(waitFor(agent.pid, 0.2)) << "a refused peer does not end the agent";
+  EXPECT_EQ(agent.terminate(), 0);
+}
+
+TEST(AgentProgram, EndsByItselfAfterTenSecondsWithoutClients) {
+  Agent agent({"/proc/self/exe"});
+  ASSERT_GT(agent.pid, 0);
+  {
+    auto client = HelperClientConnection::connect(agent.socket);
+    client->hello(5);
+    EXPECT_EQ(client->perform(HelperRequest::trashFull()).caseName(), "trashFull");
+  }
+  EXPECT_FALSE(waitFor(agent.pid, 5)) << "ended early";
+  EXPECT_EQ(waitFor(agent.pid, 15), 0);
+  agent.pid = -1;
+}
+
+TEST(AgentProgram, WithoutTheAgentArgumentRunsSetupMode) {
+  // Setup mode shows its alert on the terminal; with no answer on standard input it ends with
+  // status 0. Run outside an application bundle, it has no login item to register, and its
+  // home and config folders are temporary ones so nothing of the user's is touched.
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{QUAYMATE_AGENT_PATH}, std::vector<std::string>{QUAYMATE_AGENT_PATH, "--agent=1"}}) {
+    ipctest::TempFolder home;
+    const std::string output = home.path + "/out.txt";
+    const pid_t pid = spawn(arguments,
+                            {{"QUAYMATE_SOCKET_DIR", "/nonexistent"},
+                             {"HOME", home.path},
+                             {"XDG_CONFIG_HOME", home.path + "/config"},
+                             {"XDG_DATA_HOME", home.path + "/data"},
+                             {"LANGUAGE", "en"}},
+                            output);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(waitFor(pid, 20), 0);
+    const std::string shown = readFile(output);
+    EXPECT_NE(shown.find("Pelmora Helper"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("1) Done"), std::string::npos) << shown;
+  }
+}
+
+#if defined(QUAYMATE_CLIENT_PATH)
+TEST(ClientTool, TalksToTheAgentAndFailsWithoutOne) {
+  Agent agent({QUAYMATE_CLIENT_PATH});
+  ASSERT_GT(agent.pid, 0);
+  const std::string output = agent.folder.path + "/out.txt";
+  auto run = [&](const std::vector<std::string>& arguments) {
+    std::vector<std::string> full{QUAYMATE_CLIENT_PATH};
+    full.insert(full.end(), arguments.begin(), arguments.end());
+    const pid_t pid = spawn(full, agent.environment(), output);
+    return waitFor(pid, 20);
+  };
+  EXPECT_EQ(run({"hello", "--version", "1"}), 0);
+  EXPECT_EQ(readFile(output), "{\"version\":5,\"operations\":[],\"missingPermissions\":[]}\n");
+  EXPECT_EQ(run({"perform", R"({"windows":{"pid":502}})"}), 0);
+  EXPECT_EQ(readFile(output).rfind("{\"windows\":{\"_0\":[{", 0), 0u) << readFile(output);
+  EXPECT_EQ(agent.terminate(), 0);
+  EXPECT_EQ(run({"hello"}), 1);
+}
+#endif
+
+#endif  // QUAYMATE_AGENT_PATH

@@ -1,0 +1,269 @@
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Platform/IPC/IpcTestFolder.hpp"
+#include "Quaymate/HelperListener.hpp"
+#include "Quaymate/HelperTrust.hpp"
+#include "Quaymate/IpcFakeSystem.hpp"
+#include "VidoDuro/Protocol/HelperClientConnection.hpp"
+#include "VidoDuro/Protocol/HelperProtocol.hpp"
+#include "VidoDuro/Support/Dispatch/RunLoop.hpp"
+
+using namespace quaymate;
+using vidoduro::HelperClientConnection;
+using vidoduro::HelperFailure;
+using vidoduro::HelperReply;
+using vidoduro::HelperRequest;
+namespace HelperProtocol = vidoduro::HelperProtocol;
+namespace wire = vidoduro::HelperWire;
+
+namespace {
+
+template <class F>
+bool eventually(F&& condition, int tries = 500) {
+  for (int i = 0; i < tries; ++i) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return condition();
+}
+
+// The listener over a real socket, a fake system, and a main queue run by a thread of its own.
+struct ListenerRig {
+  ipctest::TempFolder folder;
+  std::shared_ptr<ipcfake::FakeSystem> system = std::make_shared<ipcfake::FakeSystem>();
+  std::shared_ptr<vidoduro::dispatch::RunLoop> main = std::make_shared<vidoduro::dispatch::RunLoop>();
+  std::thread mainThread{[this] { main->run(); }};
+  std::atomic<int> restores{0}, executorsMade{0};
+  std::atomic<bool> admit{true};
+  std::shared_ptr<HelperSession> session = HelperSession::make(
+      1000, [this] { ++restores; }, [] { ADD_FAILURE() << "the session must not end the test"; },
+      HelperSession::scheduleOn(main));
+  std::mutex executorsMutex;
+  std::vector<std::shared_ptr<HelperExecutor>> executors;
+  std::shared_ptr<HelperListener> listener = HelperListener::make(
+      session, HelperTrust::storeAppRequirement("ZQ7TW3KX0B", "com.Orvell.Pelmora"),
+      [this](const platform::ipc::PeerProcess&, const std::string&) { return admit.load(); },
+      [this] {
+        ++executorsMade;
+        auto executor = std::make_shared<HelperExecutor>(system, HelperWindowEvents::make(main));
+        std::lock_guard lock(executorsMutex);
+        executors.push_back(executor);
+        return executor;
+      },
+      main);
+  std::unique_ptr<platform::ipc::UnixServer> server =
+      platform::ipc::UnixServer::listen({folder.socket()}, listener->acceptor());
+
+  ~ListenerRig() {
+    server->stop();
+    main->sync([] {});  // the close handlers posted by stop() run first
+    main->stop();
+    mainThread.join();
+  }
+
+  std::int64_t open() {
+    std::int64_t count = 0;
+    main->sync([&] { count = session->openConnections(); });
+    return count;
+  }
+  std::shared_ptr<HelperClientConnection> client() { return HelperClientConnection::connect(folder.socket()); }
+};
+
+int rawConnect(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, path.c_str());
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+TEST(HelperListener, RefusedPeerNeverReachesAnExecutorAndIsNeverCounted) {
+  ListenerRig rig;
+  rig.admit = false;
+  auto refused = rig.client();
+  EXPECT_THROW(refused->hello(5), vidoduro::HelperConnectionError);
+  EXPECT_EQ(rig.executorsMade, 0);
+  EXPECT_EQ(rig.open(), 0);
+  EXPECT_EQ(rig.restores, 0);
+}
+
+TEST(HelperListener, AcceptedConnectionIsServedAndCountedClosedOnce) {
+  ListenerRig rig;
+  auto client = rig.client();
+  const auto answer = client->hello(2);
+  EXPECT_EQ(answer.version, 5);
+  EXPECT_EQ(answer.operations.size(), 19u);
+  EXPECT_EQ(client->perform(HelperRequest::trashFull()), HelperReply::trashFull(true));
+  EXPECT_EQ(rig.open(), 1);
+  EXPECT_EQ(rig.executorsMade, 1);
+  client->invalidate();
+  EXPECT_TRUE(eventually([&] { return rig.open() == 0; }));
+  EXPECT_EQ(rig.restores, 1);
+  client.reset();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(rig.restores, 1) << "closed once, however the connection ends";
+}
+
+TEST(HelperListener, ReplyFramesCarryTheRequestIdAndOtherKindsFromTheClientClose) {
+  ListenerRig rig;
+  const int fd = rawConnect(rig.folder.socket());
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(wire::writeAll(fd, wire::encodeFrame({wire::FrameKind::hello, 41, wire::encodeVersion(5)})));
+  ASSERT_TRUE(wire::writeAll(fd, wire::encodeFrame({wire::FrameKind::perform, 42, HelperProtocol::encode(HelperRequest::trashFull())})));
+  wire::Frame frame;
+  ASSERT_EQ(wire::readFrame(fd, wire::maxPayloadToClient, frame), wire::ReadStatus::frame);
+  EXPECT_EQ(frame.kind, wire::FrameKind::helloReply);
+  EXPECT_EQ(frame.id, 41u);
+  ASSERT_EQ(wire::readFrame(fd, wire::maxPayloadToClient, frame), wire::ReadStatus::frame);
+  EXPECT_EQ(frame.kind, wire::FrameKind::performReply);
+  EXPECT_EQ(frame.id, 42u);
+  EXPECT_EQ(frame.payload, HelperProtocol::encode(HelperReply::trashFull(true)));
+  // A client may not send what only the helper sends.
+  ASSERT_TRUE(wire::writeAll(fd, wire::encodeFrame({wire::FrameKind::event, 0, "{}"})));
+  EXPECT_EQ(wire::readFrame(fd, wire::maxPayloadToClient, frame), wire::ReadStatus::closed);
+  ::close(fd);
+  EXPECT_TRUE(eventually([&] { return rig.open() == 0; }));
+}
+
+TEST(HelperListener, OversizedRequestWithinTheFrameBoundIsAnsweredInvalid) {
+  ListenerRig rig;
+  auto client = rig.client();
+  client->hello(5);
+  std::string big = HelperProtocol::encode(HelperRequest::trashFull());
+  big.insert(1, std::string(HelperProtocol::maxRequestBytes, ' '));
+  EXPECT_EQ(client->performData(big), HelperProtocol::encode(HelperReply::failed(HelperFailure::invalidRequest)));
+  EXPECT_TRUE(client->isValid());
+  EXPECT_EQ(client->perform(HelperRequest::trashFull()), HelperReply::trashFull(true));
+}
+
+TEST(HelperListener, WindowEventsReachTheirOwnConnection) {
+  ListenerRig rig;
+  rig.system->apps[777] = HelperAppInfo{777, true, false, false, std::string("com.example.notes")};
+  std::mutex mutex;
+  std::condition_variable arrived;
+  std::vector<vidoduro::HelperEvent> events;
+  auto watcher = rig.client();
+  watcher->setEventHandler([&](const vidoduro::HelperEvent& event) {
+    std::lock_guard lock(mutex);
+    events.push_back(event);
+    arrived.notify_all();
+  });
+  auto other = rig.client();
+  std::atomic<int> otherEvents{0};
+  other->setEventHandler([&](const vidoduro::HelperEvent&) { ++otherEvents; });
+  watcher->hello(5);
+  other->hello(5);
+  ASSERT_EQ(watcher->perform(HelperRequest::watchWindows(777)), HelperReply::done());
+  std::shared_ptr<HelperExecutor> first;
+  {
+    std::lock_guard lock(rig.executorsMutex);
+    ASSERT_EQ(rig.executors.size(), 2u);
+    first = rig.executors[0];
+  }
+  rig.main->post([first] { first->windowEvents()->note(777); });
+  std::unique_lock lock(mutex);
+  ASSERT_TRUE(arrived.wait_for(lock, std::chrono::seconds(5), [&] { return !events.empty(); }));
+  EXPECT_EQ(events.front(), vidoduro::HelperEvent::windowsChanged({777}));
+  EXPECT_EQ(otherEvents, 0);
+}
+
+TEST(HelperTransportLoad, EightClientsThousandRequestsEachInOrderWhileOffendersAreCutOff) {
+  ListenerRig rig;
+  rig.system->apps[600] = HelperAppInfo{600, true, false, true, std::string("com.example.a")};
+  constexpr int clients = 8, requests = 1000;
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int c = 0; c < clients; ++c) {
+    threads.emplace_back([&, c] {
+      auto client = rig.client();
+      client->hello(5);
+      std::mutex mutex;
+      std::condition_variable done;
+      std::vector<int> order;
+      std::vector<std::string> expected(requests), got(requests);
+      for (int i = 0; i < requests; ++i) {
+        // Alternate requests whose replies differ, so a mixed-up reply is seen.
+        const bool trash = (i + c) % 2 == 0;
+        const auto request = trash ? HelperRequest::trashFull() : HelperRequest::windows(-1 - i);
+        expected[i] = trash ? HelperProtocol::encode(HelperReply::trashFull(true))
+                            : HelperProtocol::encode(HelperReply::failed(HelperFailure::invalidRequest));
+        client->performData(HelperProtocol::encode(request), [&, i](std::optional<std::string> reply) {
+          std::lock_guard lock(mutex);
+          order.push_back(i);
+          got[i] = reply.value_or("<none>");
+          done.notify_all();
+        });
+      }
+      std::unique_lock lock(mutex);
+      if (!done.wait_for(lock, std::chrono::seconds(60), [&] { return order.size() == requests; })) {
+        ++failures;
+        return;
+      }
+      for (int i = 0; i < requests; ++i) {
+        if (order[i] != i || got[i] != expected[i]) {
+          ++failures;
+          return;
+        }
+      }
+    });
+  }
+  // Offenders meanwhile: each is closed without harming the others.
+  const std::string offences[] = {
+      std::string("\xFF\xFF\xFF\xFF", 4), "garbage garbage garbage",
+      wire::encodeFrame({wire::FrameKind::perform, 1, std::string(wire::maxPayloadToHelper + 1, '{')}),
+      wire::encodeFrame({wire::FrameKind::perform, 2, "{\"trashFull\":{}}"}).substr(0, 15),
+      wire::encodeFrame({wire::FrameKind::hello, 3, "short"})};
+  for (const auto& offence : offences) {
+    const int fd = rawConnect(rig.folder.socket());
+    ASSERT_GE(fd, 0);
+    wire::writeAll(fd, offence);
+    ::shutdown(fd, SHUT_WR);
+    wire::Frame frame;
+    timeval wait{5, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
+    // Closed with unread bytes left, the stream may also end in a reset; either way nothing came back.
+    const auto status = wire::readFrame(fd, wire::maxPayloadToClient, frame);
+    EXPECT_TRUE(status == wire::ReadStatus::closed || (status == wire::ReadStatus::failed && errno == ECONNRESET))
+        << static_cast<int>(status);
+    ::close(fd);
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(failures, 0);
+  EXPECT_TRUE(eventually([&] { return rig.open() == 0; }));
+  EXPECT_EQ(rig.restores, 1) << "every connection closed, so the last close restored once";
+}
+
+TEST(HelperTransportLoad, VanishingClientHarmsNothing) {
+  ListenerRig rig;
+  rig.system->granted.insert(vidoduro::HelperPermission::screenRecording);
+  rig.system->pictureBytes = 4 << 20;  // a reply large enough to be mid-write when the peer goes
+  for (int round = 0; round < 20; ++round) {
+    const int fd = rawConnect(rig.folder.socket());
+    ASSERT_GE(fd, 0);
+    wire::writeAll(fd, wire::encodeFrame({wire::FrameKind::hello, 1, wire::encodeVersion(5)}));
+    wire::writeAll(fd, wire::encodeFrame({wire::FrameKind::perform, 2, HelperProtocol::encode(HelperRequest::windowPicture(1, 64))}));
+    ::close(fd);
+  }
+  auto client = rig.client();
+  client->hello(5);
+  EXPECT_EQ(client->perform(HelperRequest::trashFull()), HelperReply::trashFull(true));
+  client->invalidate();
+  EXPECT_TRUE(eventually([&] { return rig.open() == 0; }));
+}

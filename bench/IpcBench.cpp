@@ -1,0 +1,143 @@
+// One perform round trip through the helper's transport (frames over a Unix stream socket, the
+// listener's per-message peer check, decode, executor, encode) against a raw Unix-socket
+// ping-pong of the same bytes in the same run. Report: Perform / RawPingPong.
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "Platform/IPC/UnixServer.hpp"
+#include "Platform/Simulation/DesktopModel.hpp"
+#include "Platform/Simulation/SimulatedServices.hpp"
+#include "Quaymate/AgentSystem.hpp"
+#include "Quaymate/HelperListener.hpp"
+#include "Quaymate/HelperTrust.hpp"
+#include "VidoDuro/Protocol/HelperClientConnection.hpp"
+#include "VidoDuro/Protocol/HelperProtocol.hpp"
+#include "VidoDuro/Support/Dispatch/Clock.hpp"
+#include "VidoDuro/Support/Dispatch/RunLoop.hpp"
+
+namespace {
+
+namespace wire = vidoduro::HelperWire;
+namespace HelperProtocol = vidoduro::HelperProtocol;
+
+// A request the executor answers at once (no such app), so the transport is what is measured.
+const std::string request = HelperProtocol::encode(vidoduro::HelperRequest::windows(4242));
+const std::string reply = HelperProtocol::encode(vidoduro::HelperReply::failed(vidoduro::HelperFailure::targetRefused));
+
+std::string tempFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "quaymate-bench-XXXXXX").string();
+  return ::mkdtemp(pattern.data());
+}
+
+bool readExactly(int fd, char* buffer, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::recv(fd, buffer + done, size - done, 0);
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+void BM_RawPingPong(benchmark::State& state) {
+  const std::string folder = tempFolder();
+  const std::string path = folder + "/raw.sock";
+  const std::string requestBytes = wire::encodeFrame({wire::FrameKind::perform, 1, request});
+  const std::string replyBytes = wire::encodeFrame({wire::FrameKind::performReply, 1, reply});
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, path.c_str());
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+  ::listen(listener, 4);
+  std::thread server([&] {
+    const int fd = ::accept(listener, nullptr, nullptr);
+    std::string buffer(requestBytes.size(), '\0');
+    while (readExactly(fd, buffer.data(), buffer.size())) wire::writeAll(fd, replyBytes);
+    ::close(fd);
+  });
+  const int client = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+  std::string buffer(replyBytes.size(), '\0');
+  for (auto _ : state) {
+    wire::writeAll(client, requestBytes);
+    readExactly(client, buffer.data(), buffer.size());
+    benchmark::DoNotOptimize(buffer.data());
+  }
+  ::shutdown(client, SHUT_RDWR);
+  ::close(client);
+  server.join();
+  ::close(listener);
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_RawPingPong)->UseRealTime();
+
+// The transport alone: the client connection and the server's framing, answering from the
+// connection's thread with the reply bytes and no listener, executor or peer check.
+void BM_TransportEcho(benchmark::State& state) {
+  const std::string folder = tempFolder();
+  auto server = platform::ipc::UnixServer::listen(
+      {folder + "/echo.sock"}, [](const std::shared_ptr<platform::ipc::Connection>& connection) {
+        std::weak_ptr<platform::ipc::Connection> weak = connection;
+        platform::ipc::ConnectionHandlers handlers;
+        handlers.received = [weak](wire::Frame frame) {
+          if (auto live = weak.lock()) live->send({wire::FrameKind::performReply, frame.id, reply});
+        };
+        return std::optional<platform::ipc::ConnectionHandlers>(handlers);
+      });
+  {
+    auto client = vidoduro::HelperClientConnection::connect(folder + "/echo.sock");
+    for (auto _ : state) benchmark::DoNotOptimize(client->performData(request));
+  }
+  server->stop();
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_TransportEcho)->UseRealTime();
+
+void BM_PerformRoundTrip(benchmark::State& state) {
+  const std::string folder = tempFolder();
+  auto main = std::make_shared<vidoduro::dispatch::RunLoop>();
+  std::thread mainThread([&] { main->run(); });
+  auto clock = std::make_shared<vidoduro::dispatch::UptimeClock>();
+  auto desktop = std::make_shared<platform::simulation::DesktopModel>(clock);
+  auto system = std::make_shared<quaymate::AgentSystem>(
+      platform::simulation::makeServices(desktop, main, std::make_shared<platform::MemoryLogSink>()));
+  auto session = quaymate::HelperSession::make(1e9, [] {}, [] {}, quaymate::HelperSession::scheduleOn(main));
+  auto listener = quaymate::HelperListener::make(
+      session, quaymate::HelperTrust::storeAppRequirement("ZQ7TW3KX0B", "com.Orvell.Pelmora"),
+      [](const platform::ipc::PeerProcess&, const std::string&) { return true; },
+      [system, main] { return std::make_shared<quaymate::HelperExecutor>(system, quaymate::HelperWindowEvents::make(main)); },
+      main);
+  auto server = platform::ipc::UnixServer::listen({folder + "/helper.sock"}, listener->acceptor());
+  {
+    auto client = vidoduro::HelperClientConnection::connect(folder + "/helper.sock");
+    client->hello(5);
+    for (auto _ : state) {
+      auto answer = client->performData(request);
+      if (!answer || *answer != reply) {
+        state.SkipWithError("unexpected reply");
+        break;
+      }
+      benchmark::DoNotOptimize(answer);
+    }
+  }
+  server->stop();
+  main->sync([] {});
+  main->stop();
+  mainThread.join();
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_PerformRoundTrip)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
