@@ -25,7 +25,7 @@ FUZZ_FLAGS ?= -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
 
 PRESET_DIRS := build/dev build/release build/asan build/tsan build/fuzz
 
-.PHONY: test run asan tsan fuzz bench clean bootstrap \
+.PHONY: test run asan tsan tsan-concurrent fuzz bench clean bootstrap \
         configure-dev build-dev
 
 bootstrap:
@@ -52,6 +52,14 @@ tsan: bootstrap
 	@cmake --preset tsan >/dev/null
 	@cmake --build --preset tsan -j $(JOBS)
 	@ctest --preset tsan -j $(JOBS)
+
+# ThreadSanitizer over the modules that run threads of their own: queues, the edge clamp's tap
+# thread, capture callbacks, the transport and the helper.
+TSAN_TESTS := PlatformTests QuaymateKitTests QuaymateTests
+tsan-concurrent: bootstrap
+	@cmake --preset tsan >/dev/null
+	@cmake --build --preset tsan -j $(JOBS) --target $(TSAN_TESTS) quaymate quaymate-client
+	@for t in $(TSAN_TESTS); do echo "tsan: $$t"; TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build/tsan/Tests/$$t --gtest_brief=1; done
 
 # Builds everything below fuzz/ and runs each target it finds there. New inputs a run discovers
 # go to build/fuzz/corpus/<target>/ (the seeds in fuzz/corpus/ stay untouched); crashes go to
