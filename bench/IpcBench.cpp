@@ -16,9 +16,9 @@
 #include "Platform/IPC/UnixServer.hpp"
 #include "Platform/Simulation/DesktopModel.hpp"
 #include "Platform/Simulation/SimulatedServices.hpp"
-#include "Quaymate/AgentSystem.hpp"
 #include "Quaymate/HelperListener.hpp"
 #include "Quaymate/HelperTrust.hpp"
+#include "Quaymate/NativeHelperSystem.hpp"
 #include "VidoDuro/Protocol/HelperClientConnection.hpp"
 #include "VidoDuro/Protocol/HelperProtocol.hpp"
 #include "VidoDuro/Support/Dispatch/Clock.hpp"
@@ -109,7 +109,7 @@ void BM_PerformRoundTrip(benchmark::State& state) {
   std::thread mainThread([&] { main->run(); });
   auto clock = std::make_shared<vidoduro::dispatch::UptimeClock>();
   auto desktop = std::make_shared<platform::simulation::DesktopModel>(clock);
-  auto system = std::make_shared<quaymate::AgentSystem>(
+  auto system = quaymate::makeNativeHelperSystem(
       platform::simulation::makeServices(desktop, main, std::make_shared<platform::MemoryLogSink>()));
   auto session = quaymate::HelperSession::make(1e9, [] {}, [] {}, quaymate::HelperSession::scheduleOn(main));
   auto listener = quaymate::HelperListener::make(

@@ -389,7 +389,9 @@ TEST(DockConfigWriting, WritesTheOlderStripStyleForAStripWithoutSwitcher) {
     const json::Value out = dock.encode();
     const json::Value* style = key(out, "tabSelectionStyle");
     EXPECT_EQ(style != nullptr, c.writesStrip);
-    if (style) EXPECT_EQ(style->asString(), "strip");
+    if (style) {
+      EXPECT_EQ(style->asString(), "strip");
+    }
   }
   DockConfig onDemand = testing::plainDock();
   onDemand.tabStripVisibility = TabStripVisibility::onDemand;

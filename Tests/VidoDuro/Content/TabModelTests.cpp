@@ -191,7 +191,9 @@ TEST(OwnTabsCoding, RefusesStatesThatDoNotFitTheirSet) {
     } catch (const DecodingError& e) {
       EXPECT_EQ(e.kind, c.kind);
       EXPECT_EQ(e.path(), c.path);
-      if (*c.description) EXPECT_EQ(e.debugDescription, c.description);
+      if (*c.description) {
+        EXPECT_EQ(e.debugDescription, c.description);
+      }
     }
   }
 }
