@@ -491,10 +491,10 @@ TEST(NativeHelperSystemWindows, ListsWindowsWithPairedNumbers) {
 TEST(NativeHelperSystemWindows, ListsAtMost64) {
   auto bridge = Bridge(smallDesk());
   for (int i = 0; i < 69; ++i) {
-    platform::simulation::WindowSpec spec;
-    spec.title = "W" + std::to_string(i);
-    spec.frame = vidoduro::Rect{{double(i), double(i)}, {300, 200}};
-    bridge.desk.model->addWindow(601, spec);
+    platform::simulation::WindowSpec window;
+    window.title = "W" + std::to_string(i);
+    window.frame = vidoduro::Rect{{double(i), double(i)}, {300, 200}};
+    bridge.desk.model->addWindow(601, window);
   }
   EXPECT_EQ(bridge.system->windows(601).size(), 64u);
 }

@@ -73,12 +73,12 @@ TEST(MediaAppleEvents, AsksForThePlayerStateWithAPropertySpecifier) {
   EXPECT_EQ(sent.transactionID, 0);
   ASSERT_EQ(sent.parameters.size(), 1u);
   EXPECT_EQ(sent.parameters[0].first, fourCharCode("----"));
-  const auto& spec = sent.parameters[0].second;
-  EXPECT_EQ(spec.descriptorType, fourCharCode("obj "));
-  EXPECT_EQ(*spec.field(fourCharCode("want")), platform::AEDescriptor::typeCode(fourCharCode("prop")));
-  EXPECT_EQ(*spec.field(fourCharCode("from")), platform::AEDescriptor::nullDescriptor());
-  EXPECT_EQ(*spec.field(fourCharCode("form")), platform::AEDescriptor::enumCode(fourCharCode("prop")));
-  EXPECT_EQ(*spec.field(fourCharCode("seld")), platform::AEDescriptor::typeCode(fourCharCode("pPlS")));
+  const auto& specifier = sent.parameters[0].second;
+  EXPECT_EQ(specifier.descriptorType, fourCharCode("obj "));
+  EXPECT_EQ(*specifier.field(fourCharCode("want")), platform::AEDescriptor::typeCode(fourCharCode("prop")));
+  EXPECT_EQ(*specifier.field(fourCharCode("from")), platform::AEDescriptor::nullDescriptor());
+  EXPECT_EQ(*specifier.field(fourCharCode("form")), platform::AEDescriptor::enumCode(fourCharCode("prop")));
+  EXPECT_EQ(*specifier.field(fourCharCode("seld")), platform::AEDescriptor::typeCode(fourCharCode("pPlS")));
 }
 
 TEST(MediaAppleEvents, SendsCommandsAndMapsFailures) {

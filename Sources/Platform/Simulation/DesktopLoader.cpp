@@ -101,13 +101,13 @@ struct Loader {
     if (auto windows = in.nestedIfPresent("windows")) {
       windows->forEachElement([&](const Decoder& element) {
         const Decoder w = element;
-        WindowSpec spec;
-        spec.title = w.optional<std::string>("title").value_or("");
-        spec.frame = w.optional<vidoduro::Rect>("frame").value_or(vidoduro::Rect{});
-        spec.subrole = w.optional<std::string>("subrole").value_or(std::string(nm::standardWindow));
-        spec.minimized = w.optional<bool>("minimized").value_or(false);
-        spec.number = w.optional<std::uint32_t>("number");
-        const NodeId id = model.makeWindow(app, spec);
+        WindowSpec shape;
+        shape.title = w.optional<std::string>("title").value_or("");
+        shape.frame = w.optional<vidoduro::Rect>("frame").value_or(vidoduro::Rect{});
+        shape.subrole = w.optional<std::string>("subrole").value_or(std::string(nm::standardWindow));
+        shape.minimized = w.optional<bool>("minimized").value_or(false);
+        shape.number = w.optional<std::uint32_t>("number");
+        const NodeId id = model.makeWindow(app, shape);
         Node& node = model.nodes.at(id);
         if (auto role = w.optional<std::string>("role")) node.role = *role;
         node.layer = w.optional<std::int64_t>("layer").value_or(0);

@@ -20,18 +20,18 @@ NodeId DesktopModel::makeNode(Node node) {
   return id;
 }
 
-NodeId DesktopModel::makeWindow(App& app, const WindowSpec& spec) {
+NodeId DesktopModel::makeWindow(App& app, const WindowSpec& shape) {
   Node window;
   window.pid = app.pid;
   window.kind = NodeKind::window;
   window.role = std::string(nm::windowRole);
-  window.subrole = spec.subrole;
-  window.title = spec.title;
-  window.frame = spec.frame;
-  window.minimized = spec.minimized;
-  window.windowNumber = spec.number ? *spec.number : nextWindowNumber_++;
-  if (spec.number && *spec.number >= nextWindowNumber_) nextWindowNumber_ = *spec.number + 1;
-  window.serverName = spec.title;
+  window.subrole = shape.subrole;
+  window.title = shape.title;
+  window.frame = shape.frame;
+  window.minimized = shape.minimized;
+  window.windowNumber = shape.number ? *shape.number : nextWindowNumber_++;
+  if (shape.number && *shape.number >= nextWindowNumber_) nextWindowNumber_ = *shape.number + 1;
+  window.serverName = shape.title;
   window.parent = app.node;
   const NodeId id = makeNode(std::move(window));
   Node button;
@@ -125,14 +125,14 @@ void DesktopModel::record(Pid pid, std::string action, std::string title) {
   actionLog.push_back(ActionRecord{pid, std::move(action), std::move(title)});
 }
 
-NodeId DesktopModel::addWindow(Pid pid, const WindowSpec& spec) {
+NodeId DesktopModel::addWindow(Pid pid, const WindowSpec& shape) {
   std::vector<Delivery> out;
   NodeId id = 0;
   {
     std::lock_guard lock(mutex);
     auto app = apps.find(pid);
     if (app == apps.end() || app->second.terminated) return 0;
-    id = makeWindow(app->second, spec);
+    id = makeWindow(app->second, shape);
     // A new window opens in front.
     raiseLocked(id);
     notify(id, nm::windowCreated, out);

@@ -105,7 +105,7 @@ class DesktopModel : public std::enable_shared_from_this<DesktopModel> {
   const std::shared_ptr<vidoduro::dispatch::Clock>& clock() const { return clock_; }
 
   // ---- scripting
-  NodeId addWindow(Pid pid, const WindowSpec& spec);
+  NodeId addWindow(Pid pid, const WindowSpec& shape);
   void destroyWindow(NodeId window);
   void setWindowTitle(NodeId window, std::string title);
   void moveWindow(NodeId window, vidoduro::Point origin);
@@ -165,7 +165,7 @@ class DesktopModel : public std::enable_shared_from_this<DesktopModel> {
 
   // Under `mutex`: makes a node and links it below its parent.
   NodeId makeNode(Node node);
-  NodeId makeWindow(App& app, const WindowSpec& spec);
+  NodeId makeWindow(App& app, const WindowSpec& shape);
   // Under `mutex`: queues the notification for every observer registered on the node or (except
   // for destruction and title changes) on one of its ancestors. Post the queued work with post() after releasing the mutex.
   void notify(NodeId node, std::string_view name, std::vector<Delivery>& out) const;
