@@ -17,14 +17,8 @@ std::optional<bool> boolean(platform::PreferenceDomain& dock, std::string_view k
 
 std::optional<double> number(platform::PreferenceDomain& dock, std::string_view key) {
   auto value = dock.copy(key);
-  if (!value) return std::nullopt;
-  switch (value->kind()) {
-    case json::Value::Kind::signedInteger:
-    case json::Value::Kind::unsignedInteger:
-    case json::Value::Kind::floatNumber:
-    case json::Value::Kind::doubleNumber: return value->asDouble();
-    default: return std::nullopt;
-  }
+  if (!value || !value->isNumber()) return std::nullopt;
+  return value->asDouble();
 }
 
 bool apply(platform::PreferenceDomain& dock, std::string_view key, const DelayChange& change) {

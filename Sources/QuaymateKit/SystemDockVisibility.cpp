@@ -30,14 +30,8 @@ std::optional<bool> booleanIn(const json::Value& object, std::string_view key) {
 }
 
 std::optional<double> numberOf(const std::optional<json::Value>& value) {
-  if (!value) return std::nullopt;
-  switch (value->kind()) {
-    case json::Value::Kind::signedInteger:
-    case json::Value::Kind::unsignedInteger:
-    case json::Value::Kind::floatNumber:
-    case json::Value::Kind::doubleNumber: return value->asDouble();
-    default: return std::nullopt;
-  }
+  if (!value || !value->isNumber()) return std::nullopt;
+  return value->asDouble();
 }
 
 std::optional<State> readSaved(platform::PreferenceDomain& defaults) {

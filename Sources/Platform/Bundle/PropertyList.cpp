@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 
+#include "Platform/Bundle/BoundedFile.hpp"
 #include "VidoDuro/Support/Base64.hpp"
 
 namespace platform::PropertyList {
@@ -118,15 +119,9 @@ std::optional<json::Value> parse(std::string_view bytes) {
 }
 
 std::optional<json::Value> read(const std::filesystem::path& file) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(file, error)) return std::nullopt;
-  const std::uintmax_t size = std::filesystem::file_size(file, error);
-  if (error || size > maxFileBytes) return std::nullopt;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.good() && !in.eof()) return std::nullopt;
-  return parse(bytes);
+  const auto bytes = readBoundedFile(file, maxFileBytes);
+  if (!bytes) return std::nullopt;
+  return parse(*bytes);
 }
 
 std::optional<json::Value> readDictionary(const std::filesystem::path& file) {

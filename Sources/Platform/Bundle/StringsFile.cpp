@@ -5,6 +5,8 @@
 #include <iterator>
 #include <system_error>
 
+#include "Platform/Bundle/BoundedFile.hpp"
+
 namespace platform::StringsFile {
 
 namespace {
@@ -288,15 +290,9 @@ std::optional<Table> parse(std::string_view bytes) {
 }
 
 std::optional<Table> read(const std::filesystem::path& file) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(file, error)) return std::nullopt;
-  const std::uintmax_t size = std::filesystem::file_size(file, error);
-  if (error || size > maxFileBytes) return std::nullopt;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return parse(bytes);
+  const auto bytes = readBoundedFile(file, maxFileBytes);
+  if (!bytes) return std::nullopt;
+  return parse(*bytes);
 }
 
 }  // namespace platform::StringsFile

@@ -52,6 +52,10 @@ class Value {
   bool isNull() const noexcept { return kind() == Kind::null; }
   bool isObject() const noexcept { return kind() == Kind::object; }
   bool isArray() const noexcept { return kind() == Kind::array; }
+  bool isNumber() const noexcept {
+    const Kind k = kind();
+    return k == Kind::signedInteger || k == Kind::unsignedInteger || k == Kind::floatNumber || k == Kind::doubleNumber;
+  }
 
   // Accessors; each requires the matching kind (checked with an exception).
   bool asBool() const;
