@@ -130,7 +130,11 @@ plan::Progress perform(const plan::Step& step, const Backend& backend) {
           } else if constexpr (std::is_same_v<T, plan::Action::WriteAutohide>) {
             return backend.write(part.autohide, part.delay, part.timeModifier);
           } else if constexpr (std::is_same_v<T, plan::Action::Forget>) {
-            return backend.setSaved(std::nullopt);
+            // The Dock already holds the restored values; it must still be restarted to show them.
+            // Saved values that could not be deleted are harmless: the next restore finds the Dock
+            // not hidden by us and only forgets them again.
+            backend.setSaved(std::nullopt);
+            return true;
           } else {
             backend.restartDock();
             return true;

@@ -144,6 +144,18 @@ TEST(SystemDockVisibility, ARefusedWriteStopsTheStepAndKeepsTheSavedValues) {
   }
 }
 
+TEST(SystemDockVisibility, ARefusedForgetStillRestartsTheRestoredDock) {
+  DockFixture f;
+  f.hiddenByUs();
+  f.defaults->setWritesFail(true);
+  vis::apply(false, f.backend);
+  EXPECT_EQ(f.dock->calls(), (Calls{"synchronize", "remove no-bouncing", "remove launchanim", "synchronize",
+                                    "set autohide false", "remove autohide-delay", "remove autohide-time-modifier",
+                                    "synchronize"}));
+  EXPECT_EQ(f.restarts(), 1);
+  EXPECT_FALSE(vis::isHiddenByUs(f.backend));
+}
+
 TEST(SystemDockVisibility, AFailedStoreOfTheUsersValuesChangesNothingOfTheDock) {
   struct Case {
     const char* name;
