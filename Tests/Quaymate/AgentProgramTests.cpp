@@ -19,6 +19,7 @@
 #include "Platform/IPC/IpcTestFolder.hpp"
 #include "Platform/IPC/PeerProcess.hpp"
 #include "Quaymate/CodeIdentity.hpp"
+#include "Quaymate/HelperAgent.hpp"
 #include "VidoDuro/Protocol/HelperClientConnection.hpp"
 #include "VidoDuro/Protocol/HelperProtocol.hpp"
 
@@ -29,6 +30,35 @@ using vidoduro::HelperFailure;
 using vidoduro::HelperReply;
 using vidoduro::HelperRequest;
 namespace HelperProtocol = vidoduro::HelperProtocol;
+
+// The mode is chosen by an argument that is exactly "--agent", wherever it stands.
+TEST(AgentMode, OnlyTheExactArgumentSelectsAgentMode) {
+  struct Case {
+    std::vector<std::string> arguments;
+    bool agent;
+  };
+  const Case cases[] = {
+      {{"quaymate"}, false},
+      {{"quaymate", "--agent"}, true},
+      {{"quaymate", "-v", "--agent", "x"}, true},
+      {{"quaymate", "x", "--agent"}, true},
+      {{"quaymate", "--agent=1"}, false},
+      {{"quaymate", "--agents"}, false},
+      {{"quaymate", "-agent"}, false},
+      {{"quaymate", "--AGENT"}, false},
+      {{"quaymate", " --agent"}, false},
+  };
+  for (const auto& c : cases) {
+    std::string joined;
+    std::vector<const char*> argv;
+    for (const auto& argument : c.arguments) {
+      argv.push_back(argument.c_str());
+      joined += "[" + argument + "]";
+    }
+    SCOPED_TRACE(joined);
+    EXPECT_EQ(quaymate::HelperAgent::isAgentMode(static_cast<int>(argv.size()), argv.data()), c.agent);
+  }
+}
 
 #if defined(QUAYMATE_AGENT_PATH)
 

@@ -38,12 +38,17 @@ TEST(HelperSession, NeverContactedRestoresOnceAndEndsTenSecondsAfterStart) {
 TEST(HelperSession, LateConnectionKeepsTheProcessAndItsCloseRestoresTwice) {
   SessionRig rig;
   rig.session->scheduleIdleEnd();
+  EXPECT_EQ(rig.session->idleGeneration(), 1);
   rig.main->advance(9);
   rig.session->connectionOpened();
+  EXPECT_EQ(rig.session->idleGeneration(), 2);
+  EXPECT_EQ(rig.session->openConnections(), 1);
   rig.main->advance(1);
   EXPECT_TRUE(rig.log.empty()) << "the first idle end must not act after an open";
   rig.session->connectionClosed();
   EXPECT_EQ(rig.log, (std::vector<std::string>{"restore@10"}));
+  EXPECT_EQ(rig.session->idleGeneration(), 3);
+  EXPECT_EQ(rig.session->openConnections(), 0);
   rig.main->advance(9.9);
   EXPECT_EQ(rig.log.size(), 1u);
   rig.main->advance(0.2);
