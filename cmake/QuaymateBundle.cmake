@@ -37,16 +37,17 @@ function(quaymate_bundle_rules)
   endif()
 
   # Stand-in updater plugins: one that speaks the interface, one answering abiVersion 2, one
-  # without the install method. Tests copy them into bundles of their own making.
+  # without the install method, one without abiVersion. Tests copy them into bundles of their own making.
   if(VD_BUILD_TESTS)
     set(plugins)
-    foreach(variant IN ITEMS "Good;1;1" "Abi2;2;1" "NoInstall;1;0")
+    foreach(variant IN ITEMS "Good;1;1;1" "Abi2;2;1;1" "NoInstall;1;0;1" "NoAbi;1;1;0")
       list(GET variant 0 name)
       list(GET variant 1 version)
       list(GET variant 2 install)
+      list(GET variant 3 abi)
       add_library(TestUpdater${name} MODULE ${PROJECT_SOURCE_DIR}/Tests/Quaymate/Setup/Plugins/TestUpdater.c)
       target_include_directories(TestUpdater${name} PRIVATE ${PROJECT_SOURCE_DIR}/Quayfresh)
-      target_compile_definitions(TestUpdater${name} PRIVATE TEST_ABI_VERSION=${version} TEST_HAS_INSTALL=${install})
+      target_compile_definitions(TestUpdater${name} PRIVATE TEST_ABI_VERSION=${version} TEST_HAS_INSTALL=${install} TEST_HAS_ABI=${abi})
       target_link_libraries(TestUpdater${name} PRIVATE Threads::Threads)
       set_target_properties(TestUpdater${name} PROPERTIES PREFIX "" C_VISIBILITY_PRESET hidden)
       string(TOUPPER ${name} upper)

@@ -44,6 +44,19 @@ void makeFolder(const fs::path& folder) {
   }
 }
 
+// The folders above the Trash, when missing: on a fresh account even the data folder
+// ("~/.local/share") may not exist yet. Created private, as a data folder should be.
+void makeParents(const fs::path& folder) {
+  const fs::path parent = folder.parent_path();
+  if (parent.empty() || parent == folder) return;
+  struct stat info {};
+  if (::lstat(parent.c_str(), &info) == 0) return;
+  makeParents(parent);
+  if (::mkdir(parent.c_str(), 0700) != 0 && errno != EEXIST) {
+    throw TrashError("Cannot create " + parent.string() + ": " + std::strerror(errno));
+  }
+}
+
 void writeAll(int fd, const std::string& text) {
   std::size_t written = 0;
   while (written < text.size()) {
@@ -92,6 +105,7 @@ fs::path move(const fs::path& item, const fs::path& root, double now) {
   if (error || absolute.filename().empty() || ::lstat(absolute.c_str(), &itemInfo) != 0) {
     throw TrashError("Nothing to move to the Trash at " + item.string());
   }
+  makeParents(root);
   makeFolder(root);
   makeFolder(root / "files");
   makeFolder(root / "info");

@@ -24,9 +24,10 @@ namespace UserTrash {
 std::optional<std::filesystem::path> defaultRoot();
 
 // Moves `item` (a file or a folder, never followed if it is a link) into the Trash at `root`,
-// creating the Trash's folders when missing. `now` is seconds since 1970, written as local
-// time. Answers the trashed path. Throws TrashError when the item is missing, lies on another
-// file system than the Trash, or cannot be moved; nothing is changed then.
+// creating the Trash's folders (and the folders above it) when missing. `now` is seconds since
+// 1970, written as local time. Answers the trashed path. Throws TrashError when the item is
+// missing, lies on another file system than the Trash, or cannot be moved; the item then stays
+// where it was and no info file is left.
 std::filesystem::path move(const std::filesystem::path& item, const std::filesystem::path& root,
                            double now);
 

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Bundle/BundleTestFolder.hpp"
+#include "Platform/Bundle/PropertyList.hpp"
 #include "Platform/LaunchAgent/SystemdUserAgents.hpp"
+#include "Quaymate/HelperAgent.hpp"
 #include "Quaymate/Setup/HelperAgentService.hpp"
 #include "Quaymate/Setup/HelperUpdates.hpp"
 #include "Quaymate/Setup/SetupMode.hpp"
+#include "VidoDuro/Protocol/HelperProtocol.hpp"
 
 namespace {
 namespace fs = std::filesystem;
@@ -47,6 +50,19 @@ TEST(ShippedBundle, LoginItemRunsTheHelperAsAgent) {
   EXPECT_EQ(service.state(), quaymate::HelperAgentState::enabled);
   service.unregisterAgent();
   EXPECT_EQ(service.state(), quaymate::HelperAgentState::notRegistered);
+}
+
+TEST(ShippedBundle, LoginItemDeclaresTheAgentsService) {
+  const std::optional<vidoduro::json::Value> plist = platform::PropertyList::readDictionary(
+      fs::path(VD_RESOURCES_DIR) / "LaunchAgents" / "com.Orvell.Pelmora.Helper.plist");
+  ASSERT_TRUE(plist.has_value());
+  const vidoduro::json::Value* services = plist->find("MachServices");
+  ASSERT_NE(services, nullptr);
+  ASSERT_TRUE(services->isObject());
+  const vidoduro::json::Value* service =
+      services->find(vidoduro::HelperProtocol::machServiceName(quaymate::HelperAgent::teamID));
+  ASSERT_NE(service, nullptr);
+  EXPECT_TRUE(service->asBool());
 }
 
 #ifdef VD_QUAYFRESH_PLUGIN

@@ -211,6 +211,42 @@ TEST(SetupRemoval, ConfirmedRemovalRunsInOrder) {
             (std::vector<platform::Alert::Button>{{"Cancel", false}, {"Remove", true}}));
 }
 
+TEST(SetupRemoval, ConfirmationAndFailureSpeakBothLanguages) {
+  struct Case {
+    const HelperText* text;
+    std::string title, info, cancel, remove, failed;
+  };
+  const Case cases[] = {
+      {&HelperText::english(), "Remove Pelmora Helper?",
+       "Pelmora keeps working, but without the functions that need the helper. The macOS Dock "
+       "is shown again.",
+       "Cancel", "Remove",
+       "The helper couldn\u2019t be removed completely. Move \u201cPelmora Helper\u201d to the "
+       "Trash in the Finder."},
+      {&HelperText::german(), "Pelmora Helper entfernen?",
+       "Pelmora l\u00e4uft weiter, aber ohne die Funktionen, die den Helper brauchen. Das "
+       "macOS-Dock wird wieder eingeblendet.",
+       "Abbrechen", "Entfernen",
+       "Der Helper lie\u00df sich nicht vollst\u00e4ndig entfernen. Lege \u201ePelmora "
+       "Helper\u201c im Finder in den Papierkorb."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    SetupFixture f;
+    f.system.trashFails = true;
+    f.alerts.answer(1);
+    f.alerts.answer(1);
+    f.run(false, *c.text);
+    ASSERT_EQ(f.alerts.shown().size(), 3u);
+    const platform::Alert& confirm = f.alerts.shown()[1];
+    EXPECT_EQ(confirm.messageText, c.title);
+    EXPECT_EQ(confirm.informativeText, c.info);
+    EXPECT_EQ(confirm.buttons,
+              (std::vector<platform::Alert::Button>{{c.cancel, false}, {c.remove, true}}));
+    EXPECT_EQ(f.alerts.shown()[2].messageText, c.failed);
+  }
+}
+
 TEST(SetupRemoval, CancelRemovesNothing) {
   for (std::optional<std::size_t> answer :
        {std::optional<std::size_t>(0), std::optional<std::size_t>()}) {

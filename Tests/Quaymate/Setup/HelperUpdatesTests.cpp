@@ -47,6 +47,7 @@ TEST(UpdaterLoading, OffersNoActionForUnfitPlugins) {
   const std::pair<const char*, const char*> cases[] = {
       {"abiVersion 2", VD_TEST_UPDATER_ABI2},
       {"no install method", VD_TEST_UPDATER_NOINSTALL},
+      {"no abiVersion", VD_TEST_UPDATER_NOABI},
   };
   for (const auto& [name, library] : cases) {
     SCOPED_TRACE(name);

@@ -44,8 +44,7 @@ class FakeAgentService final : public quaymate::HelperAgentService {
 };
 
 // The Dock, the defaults and the Trash. The Dock is hidden by the helper until restored, or
-// for good when `dockStuck`; `agentHidesDock` hides it again whenever it is restored while the
-// agent still runs (until unregistering stops the agent).
+// for good when `dockStuck`.
 struct FakeSystem {
   Journal& journal;
   bool dockHidden = false;

@@ -77,6 +77,82 @@ TEST(SetupMode, ShowsTheBundlesTextsAndEnds) {
   EXPECT_EQ(f.alerts.shown()[0].buttons.size(), 2u);
 }
 
+// The texts come from the bundle's language folders: each case is chosen so that the built-in
+// fallback (German only when the first language is German) would show the other language.
+TEST(SetupMode, ButtonsAndStatusComeFromTheBundlesStringsFiles) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> languages;
+    bool germanFolder;
+    int state;
+    bool updater;
+    std::vector<std::string> buttons;
+    std::string status;
+  };
+  const Case cases[] = {
+      {"German folder for a later preference",
+       {"fr", "de"},
+       true,
+       2,
+       true,
+       {"Nach Updates suchen \u2026", "Fertig", "Helper entfernen \u2026",
+        "Anmeldeobjekte \u00f6ffnen"},
+       "macOS braucht noch deine Zustimmung: Erlaube \u201ePelmora Helper\u201c in den "
+       "Anmeldeobjekten."},
+      {"German (Austria)",
+       {"de-AT", "en"},
+       true,
+       3,
+       false,
+       {"Fertig", "Helper entfernen \u2026"},
+       "Der Helper lie\u00df sich nicht einrichten. Lege ihn in den Ordner \u201eProgramme\u201c "
+       "und \u00f6ffne ihn erneut."},
+      {"English (Germany) before German",
+       {"en-DE", "de"},
+       true,
+       1,
+       true,
+       {"Check for Updates\u2026", "Done", "Remove Helper\u2026"},
+       "Ready. You can close this window."},
+      {"English folder alone for German",
+       {"de-AT"},
+       false,
+       2,
+       false,
+       {"Done", "Remove Helper\u2026", "Open Login Items"},
+       "macOS still needs your approval: allow \u201cPelmora Helper\u201d in Login Items."},
+      {"English failure",
+       {"en"},
+       true,
+       0,
+       false,
+       {"Done", "Remove Helper\u2026"},
+       "The helper couldn\u2019t be set up. Move it to the Applications folder and open it "
+       "again."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BundleFixture f;
+    if (!c.germanFolder) fs::remove_all(f.app / "Contents" / "Resources" / "de.lproj");
+    if (c.updater)
+      bundletest::makeFramework(f.app / "Contents" / "Frameworks", VD_TEST_UPDATER_GOOD);
+    f.service.raw = c.state;
+    f.service.stateAfterRegister = c.state;
+    quaymate::SetupOptions options = f.options();
+    options.languages = c.languages;
+    f.alerts.answer(std::nullopt);
+    const quaymate::SetupEnvironment environment = f.system.environment();
+    EXPECT_EQ(quaymate::runSetupMode(environment, f.service, f.alerts, options), 0);
+    ASSERT_EQ(f.alerts.shown().size(), 1u);
+    const platform::Alert& alert = f.alerts.shown()[0];
+    std::vector<std::string> titles;
+    for (const platform::Alert::Button& button : alert.buttons) titles.push_back(button.title);
+    EXPECT_EQ(titles, c.buttons);
+    EXPECT_EQ(alert.messageText, "Pelmora Helper");
+    EXPECT_TRUE(alert.informativeText.ends_with("\n\n" + c.status)) << alert.informativeText;
+  }
+}
+
 TEST(SetupMode, RemovalMovesTheHelperBundleToTheTrash) {
   BundleFixture f;
   f.alerts.answer(1);

@@ -27,6 +27,16 @@ TEST(UserTrash, MovesABundleWithItsInfoFile) {
       << info;  // 1e9 s, in any time zone
 }
 
+TEST(UserTrash, CreatesMissingDataFolders) {
+  bundletest::TempFolder folder;
+  bundletest::writeFile(folder / "Quaymate.app" / "file", "x");
+  const fs::path trash = folder / "home" / ".local" / "share" / "Trash";
+  EXPECT_EQ(move(folder / "Quaymate.app", trash, 0), trash / "files" / "Quaymate.app");
+  EXPECT_TRUE(fs::exists(trash / "info" / "Quaymate.app.trashinfo"));
+  EXPECT_EQ(fs::status(folder / "home" / ".local").permissions() & fs::perms::all,
+            fs::perms::owner_all);
+}
+
 TEST(UserTrash, TakenNamesGetANumber) {
   bundletest::TempFolder folder;
   const fs::path trash = folder / "Trash";

@@ -1,6 +1,6 @@
 /* A stand-in updater plugin for the helper's tests, built in variants:
- * TEST_ABI_VERSION (the answer of abiVersion) and TEST_HAS_INSTALL (whether the install
- * method exists). An install request is kept until the test finishes it through the
+ * TEST_ABI_VERSION (the answer of abiVersion), TEST_HAS_ABI (whether abiVersion exists) and
+ * TEST_HAS_INSTALL (whether the install method exists). An install request is kept until the test finishes it through the
  * test_updater_* functions, as a real update check answers later. */
 #include <pthread.h>
 #include <stdlib.h>
@@ -10,6 +10,9 @@
 
 #ifndef TEST_ABI_VERSION
 #define TEST_ABI_VERSION 1
+#endif
+#ifndef TEST_HAS_ABI
+#define TEST_HAS_ABI 1
 #endif
 #ifndef TEST_HAS_INSTALL
 #define TEST_HAS_INSTALL 1
@@ -43,15 +46,17 @@ QUAYFRESH_EXPORT void quayfresh_main_destroy(QuayfreshMain* main) {
 QUAYFRESH_EXPORT int quayfresh_main_responds_to(const QuayfreshMain* main, const char* selector) {
   (void)main;
   if (selector == NULL) return 0;
-  if (strcmp(selector, "abiVersion") == 0) return 1;
+  if (strcmp(selector, "abiVersion") == 0) return TEST_HAS_ABI;
   if (strcmp(selector, "installUpdatesWithCompletion:") == 0) return TEST_HAS_INSTALL;
   return 0;
 }
 
+#if TEST_HAS_ABI
 QUAYFRESH_EXPORT int64_t quayfresh_main_abi_version(QuayfreshMain* main) {
   (void)main;
   return TEST_ABI_VERSION;
 }
+#endif
 
 #if TEST_HAS_INSTALL
 QUAYFRESH_EXPORT void quayfresh_main_install_updates_with_completion(
