@@ -254,26 +254,30 @@ std::vector<std::string_view> graphemes(std::string_view text) {
   return out;
 }
 
-std::string upper(std::string_view text) {
-  if (isAscii(text)) return asciiMapped(text, 'a', 'z', 'A' - 'a');
+namespace {
+
+using CaseMapping = void (*)(const char*, uint32_t, icu::StringPiece, icu::ByteSink&, icu::Edits*, UErrorCode&);
+
+std::string caseMapped(std::string_view text, CaseMapping map) {
   const ValidText valid(text);
   std::string out;
   icu::StringByteSink<std::string> sink(&out, static_cast<int32_t>(valid.view().size()));
   UErrorCode status = U_ZERO_ERROR;
-  icu::CaseMap::utf8ToUpper("", 0, piece(valid.view()), sink, nullptr, status);  // "" is the root locale
+  map("", 0, piece(valid.view()), sink, nullptr, status);  // "" is the root locale
   check(status, "case mapping");
   return out;
 }
 
+}  // namespace
+
+std::string upper(std::string_view text) {
+  if (isAscii(text)) return asciiMapped(text, 'a', 'z', 'A' - 'a');
+  return caseMapped(text, &icu::CaseMap::utf8ToUpper);
+}
+
 std::string lower(std::string_view text) {
   if (isAscii(text)) return asciiMapped(text, 'A', 'Z', 'a' - 'A');
-  const ValidText valid(text);
-  std::string out;
-  icu::StringByteSink<std::string> sink(&out, static_cast<int32_t>(valid.view().size()));
-  UErrorCode status = U_ZERO_ERROR;
-  icu::CaseMap::utf8ToLower("", 0, piece(valid.view()), sink, nullptr, status);  // "" is the root locale
-  check(status, "case mapping");
-  return out;
+  return caseMapped(text, &icu::CaseMap::utf8ToLower);
 }
 
 std::string fold(std::string_view text) {
