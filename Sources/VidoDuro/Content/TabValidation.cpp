@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "VidoDuro/Content/DockLink.hpp"
+#include "VidoDuro/Exchange/AppIconAssets.hpp"
 #include "VidoDuro/Settings/DockSettings.hpp"
 #include "VidoDuro/Settings/TextHygiene.hpp"
 #include "VidoDuro/Support/Unicode.hpp"
@@ -240,14 +241,22 @@ void validateArrangement(const DockTabSet& shared, const std::vector<DockConfig>
 
 void DockSettings::validateTabs() const {
   using namespace TabValidation;
-  // The remembered display arrangements and the icon asset budgets are checked first by their
-  // own subsystems once the record holds them.
+  // The remembered display arrangements and the icon asset budgets are checked first, by the
+  // rules of their own owners.
+  displayArrangements.validate();
+  AppIconAssets::validateBudgets(appIconAssets, appIconReferences());
   if (schema != schemaName) throw TabError::invalidStructure("schema");
   if (schemaVersion != currentSchemaVersion) throw TabError::invalidStructure("schemaVersion");
   // The map is ordered by key bytes, so the first fault reported is always the same one.
   for (const auto& [key, name] : knownDisplays) {
     checkText(key, "knownDisplays[" + key + "].key");
     checkText(name, "knownDisplays[" + key + "]");
+  }
+  for (const auto& [key, identity] : displayIdentities) {
+    checkText(key, "displayIdentities.key");
+    checkText(identity.name, "displayIdentities.name");
+    if (identity.pixelWidth < 0 || identity.pixelHeight < 0)
+      throw TabError::invalidStructure("displayIdentities.pixelSize");
   }
   const auto presetCount = static_cast<std::int64_t>(presets.size());
   if (presetCount > maxPresets)

@@ -94,6 +94,10 @@ json::Value DockSettings::encode() const {
   json::Value displays = json::Value::object();
   for (const auto& [key, value] : knownDisplays) displays.set(key, json::Value(value));
   out.set("knownDisplays", std::move(displays));
+  out.set("displayArrangements", displayArrangements.encode());
+  json::Value identities = json::Value::object();
+  for (const auto& [key, identity] : displayIdentities) identities.set(key, identity.encode());
+  out.set("displayIdentities", std::move(identities));
   out.set("iconSize", json::encode(iconSize));
   out.set("magnification", json::encode(magnification));
   json::Value presetList = json::Value::array();

@@ -17,6 +17,8 @@
 #include "VidoDuro/Content/TabError.hpp"
 #include "VidoDuro/Content/TabLayoutRecord.hpp"
 #include "VidoDuro/Content/URL.hpp"
+#include "VidoDuro/Displays/DisplayArrangements.hpp"
+#include "VidoDuro/Displays/DisplayDeviceIdentity.hpp"
 #include "VidoDuro/Settings/DockPreset.hpp"
 #include "VidoDuro/Support/JsonCoding.hpp"
 #include "VidoDuro/Support/Uuid.hpp"
@@ -65,7 +67,9 @@ struct DockSettings {
   std::vector<DockConfig> docks;
   DockTabSet sharedTabs;
   std::map<std::string, std::string> appIconAssets;  // asset id -> Base64 image
+  DisplayArrangements displayArrangements;           // remembered dock positions per display set
   std::map<std::string, std::string> knownDisplays;  // display key -> display name
+  std::map<std::string, DisplayDeviceIdentity> displayIdentities;  // display key -> hardware
   double iconSize = 52;
   bool magnification = true;
   std::vector<DockPreset> presets;
@@ -84,8 +88,8 @@ struct DockSettings {
 
   // ---- validation
   // Returns when the document may be kept; otherwise throws the first fault as a TabError
-  // (`invalidStructure` or `capacityExceeded` with the path of the offending value). Never
-  // changes the document.
+  // (`invalidStructure` or `capacityExceeded` with the path of the offending value), or as the
+  // AppIconAssetError of the icon budgets. Never changes the document.
   void validateTabs() const;
 
   // ---- docks

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "VidoDuro/Content/TabTestSupport.hpp"
+#include "VidoDuro/Exchange/AppIconAssets.hpp"
+#include "VidoDuro/Support/Base64.hpp"
 
 namespace vidoduro {
 
@@ -436,6 +438,99 @@ TEST(TabValidationTiles, SequenceSteps) {
        },
        TabError::capacityExceeded("sharedTabs.tabs[0].layout.items[0].action.steps", 20, 21)},
   });
+}
+
+TEST(TabValidationDocument, DisplayArrangementsAndIdentities) {
+  using Arrangement = DisplayArrangements::Arrangement;
+  using Position = DisplayArrangements::Position;
+  const auto identity = [](std::string name, std::int64_t width, std::int64_t height) {
+    return DisplayDeviceIdentity{.vendor = 1, .model = 2, .serial = 0, .name = std::move(name),
+                                 .pixelWidth = width, .pixelHeight = height};
+  };
+  runCases({
+      {"remembered arrangement passes",
+       [](auto& s) {
+         s.displayArrangements.saved = {
+             Arrangement{{"display-1"}, {Position{.dockID = uuid(1), .displayUUID = "display-1"}}}};
+         s.displayArrangements.active = std::vector<std::string>{"display-1"};
+       },
+       std::nullopt},
+      {"faulty arrangement is reported before a wrong schema",
+       [](auto& s) {
+         s.displayArrangements.saved = {Arrangement{{}, {}}};
+         s.schema = "x";
+       },
+       TabError::invalidStructure("displayArrangements")},
+      {"active set that is not saved",
+       [](auto& s) { s.displayArrangements.active = std::vector<std::string>{"display-1"}; },
+       TabError::invalidStructure("displayArrangements.active")},
+      {"identities with zero size pass",
+       [identity](auto& s) { s.displayIdentities["display-1"] = identity("", 0, 0); },
+       std::nullopt},
+      {"identity key with a control",
+       [identity](auto& s) { s.displayIdentities["a\x07"] = identity("Main", 1, 1); },
+       TabError::invalidStructure("displayIdentities.key")},
+      {"identity name too long",
+       [identity](auto& s) { s.displayIdentities["k"] = identity(std::string(201, 'n'), 1, 1); },
+       TabError::capacityExceeded("displayIdentities.name", 200, 201)},
+      {"negative width",
+       [identity](auto& s) { s.displayIdentities["k"] = identity("Main", -1, 1); },
+       TabError::invalidStructure("displayIdentities.pixelSize")},
+      {"negative height",
+       [identity](auto& s) { s.displayIdentities["k"] = identity("Main", 1, -1); },
+       TabError::invalidStructure("displayIdentities.pixelSize")},
+      {"known displays before identities",
+       [identity](auto& s) {
+         s.displayIdentities["k"] = identity("Main", -1, 1);
+         s.knownDisplays["k"] = std::string(201, 'n');
+       },
+       TabError::capacityExceeded("knownDisplays[k]", 200, 201)},
+      {"identities before presets",
+       [identity](auto& s) {
+         s.displayIdentities["k"] = identity("Main", -1, 1);
+         s.presets = {preset(0, 1000)};
+       },
+       TabError::invalidStructure("displayIdentities.pixelSize")},
+  });
+}
+
+TEST(TabValidationDocument, IconBudgetsComeSecond) {
+  using Case = AppIconAssetError::Case;
+  const std::string oversized = base64::encode(Bytes(AppIconAssets::maxAssetBytes + 1, 0x41));
+  const auto failure = [](const DockSettings& s) -> std::optional<AppIconAssetError::Case> {
+    try {
+      s.validateTabs();
+    } catch (const AppIconAssetError& e) {
+      return e.kind;
+    }
+    return std::nullopt;
+  };
+  {
+    SCOPED_TRACE("an oversized asset is reported before a wrong schema");
+    DockSettings s = document();
+    s.appIconAssets["a"] = oversized;
+    s.schema = "x";
+    EXPECT_EQ(failure(s), Case::assetByteLimit);
+  }
+  {
+    SCOPED_TRACE("the arrangements come before the icons");
+    DockSettings s = document();
+    s.appIconAssets["a"] = oversized;
+    s.displayArrangements.active = std::vector<std::string>{"display-1"};
+    EXPECT_THROW(s.validateTabs(), TabError);
+  }
+  {
+    SCOPED_TRACE("the document's own references are held to their length");
+    DockSettings s = document();
+    firstTile(s).iconAssetID = std::string(201, 'a');
+    EXPECT_EQ(failure(s), Case::textLimit);
+  }
+  {
+    SCOPED_TRACE("a sound asset nothing references passes");
+    DockSettings s = document();
+    s.appIconAssets["a"] = base64::encode(Bytes(16, 1));
+    EXPECT_NO_THROW(s.validateTabs());
+  }
 }
 
 }  // namespace

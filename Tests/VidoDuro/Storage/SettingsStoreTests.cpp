@@ -3,6 +3,7 @@
 #include <string>
 
 #include "VidoDuro/Content/TabTestSupport.hpp"
+#include "VidoDuro/Exchange/AppIconAssets.hpp"
 #include "VidoDuro/Storage/SettingsStore.hpp"
 
 namespace vidoduro {
@@ -19,29 +20,40 @@ TEST(SettingsStoreEncoding, ChecksValidityAndSize) {
   DockSettings s = document();
   const std::string bytes = SettingsStore::encode(s);
   EXPECT_NE(bytes.find("\"schema\" : \"pelmora-tabs\""), std::string::npos);
-  s.appIconAssets["huge"] = std::string(DockSettings::maxFileSize, 'A');
+  // 1398104 Base64 characters decode to more than one icon may hold.
+  s.appIconAssets["huge"] = std::string(1398104, 'A');
   EXPECT_NO_THROW(SettingsStore::encode(s));     // unreferenced: left out of the stored copy
   EXPECT_EQ(s.appIconAssets.count("huge"), 1u);  // the document itself is unchanged
   s.sharedTabs.tabs[0].layout.items[0].iconAssetID = "huge";
+  EXPECT_THROW(SettingsStore::encode(s), AppIconAssetError);
+  s.appIconAssets.clear();
+  s.sharedTabs.tabs[0].layout.items[0].iconAssetID.reset();
+  // Tiles with the largest bookmarks make a document too large to store.
+  const auto bookmarked = [](int first, int count) {
+    std::vector<DockItem> tiles;
+    for (int i = 0; i < count; ++i) {
+      DockItem a = app(first + i);
+      a.bookmark = Bytes(DockSettings::maxBookmarkSize, 0x42);
+      tiles.push_back(a);
+    }
+    return tiles;
+  };
+  DockSettings large = s;
+  for (DockItem& a : bookmarked(1000, 200)) large.sharedTabs.tabs[0].layout.items.push_back(a);
   try {
-    SettingsStore::encode(s);
+    SettingsStore::encode(large);
     ADD_FAILURE();
   } catch (const SettingsStore::StoreError& e) {
     EXPECT_EQ(e.kind, SettingsStore::StoreError::Case::tooLarge);
     EXPECT_GT(e.bytes, DockSettings::maxFileSize);
   }
   // An edit that would make the document too large fails and changes nothing.
-  s.appIconAssets["huge"] = std::string(DockSettings::maxFileSize - 5000, 'A');
+  for (DockItem& a : bookmarked(1000, 185)) s.sharedTabs.tabs[0].layout.items.push_back(a);
   const DockSettings fits = s;
   EXPECT_NO_THROW(SettingsStore::encode(fits));
-  s = fits;
   EXPECT_THROW(s.updateLayout(sharedContext(s),
-                              [](DockLayout& l) {
-                                for (int i = 0; i < 40; ++i) {
-                                  DockItem a = app(800 + i);
-                                  a.name = std::string(150, 'n');
-                                  l.items.push_back(a);
-                                }
+                              [&](DockLayout& l) {
+                                for (DockItem& a : bookmarked(2000, 10)) l.items.push_back(a);
                               }),
                SettingsStore::StoreError);
   EXPECT_EQ(s, fits);
