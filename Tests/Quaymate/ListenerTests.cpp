@@ -80,18 +80,6 @@ struct ListenerRig {
   std::shared_ptr<HelperClientConnection> client() { return HelperClientConnection::connect(folder.socket()); }
 };
 
-int rawConnect(const std::string& path) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strcpy(address.sun_path, path.c_str());
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 }  // namespace
 
 TEST(HelperListener, RefusedPeerNeverReachesAnExecutorAndIsNeverCounted) {
@@ -123,7 +111,7 @@ TEST(HelperListener, AcceptedConnectionIsServedAndCountedClosedOnce) {
 
 TEST(HelperListener, ReplyFramesCarryTheRequestIdAndOtherKindsFromTheClientClose) {
   ListenerRig rig;
-  const int fd = rawConnect(rig.folder.socket());
+  const int fd = ipctest::rawConnect(rig.folder.socket());
   ASSERT_GE(fd, 0);
   ASSERT_TRUE(wire::writeAll(fd, wire::encodeFrame({wire::FrameKind::hello, 41, wire::encodeVersion(5)})));
   ASSERT_TRUE(wire::writeAll(fd, wire::encodeFrame({wire::FrameKind::perform, 42, HelperProtocol::encode(HelperRequest::trashFull())})));
@@ -231,7 +219,7 @@ TEST(HelperTransportLoad, EightClientsThousandRequestsEachInOrderWhileOffendersA
       wire::encodeFrame({wire::FrameKind::perform, 2, "{\"trashFull\":{}}"}).substr(0, 15),
       wire::encodeFrame({wire::FrameKind::hello, 3, "short"})};
   for (const auto& offence : offences) {
-    const int fd = rawConnect(rig.folder.socket());
+    const int fd = ipctest::rawConnect(rig.folder.socket());
     ASSERT_GE(fd, 0);
     wire::writeAll(fd, offence);
     ::shutdown(fd, SHUT_WR);
@@ -255,7 +243,7 @@ TEST(HelperTransportLoad, VanishingClientHarmsNothing) {
   rig.system->granted.insert(vidoduro::HelperPermission::screenRecording);
   rig.system->pictureBytes = 4 << 20;  // a reply large enough to be mid-write when the peer goes
   for (int round = 0; round < 20; ++round) {
-    const int fd = rawConnect(rig.folder.socket());
+    const int fd = ipctest::rawConnect(rig.folder.socket());
     ASSERT_GE(fd, 0);
     wire::writeAll(fd, wire::encodeFrame({wire::FrameKind::hello, 1, wire::encodeVersion(5)}));
     wire::writeAll(fd, wire::encodeFrame({wire::FrameKind::perform, 2, HelperProtocol::encode(HelperRequest::windowPicture(1, 64))}));

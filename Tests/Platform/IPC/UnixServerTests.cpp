@@ -47,18 +47,6 @@ struct EchoServer {
   }
 };
 
-int rawConnect(const std::string& path) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strcpy(address.sun_path, path.c_str());
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 // True when the server closed the stream (read answers end of file within the wait).
 bool closedByServer(int fd) {
   timeval wait{5, 0};
@@ -109,7 +97,7 @@ TEST(UnixServer, RefusedConnectionIsClosedUnread) {
   ipctest::TempFolder folder;
   EchoServer echo(folder.socket());
   echo.refuse = true;
-  const int fd = rawConnect(folder.socket());
+  const int fd = ipctest::rawConnect(folder.socket());
   ASSERT_GE(fd, 0);
   wire::writeAll(fd, wire::encodeFrame({wire::FrameKind::perform, 1, "x"}));
   EXPECT_TRUE(closedByServer(fd));
@@ -132,7 +120,7 @@ TEST(UnixServer, BadFramesCloseOnlyTheOffender) {
   const std::string truncated = wire::encodeFrame({wire::FrameKind::perform, 8, "abcdef"}).substr(0, 10);
   for (const auto* bytes : {&lengthOnly, &garbage, &unknownKind, &oversized, &truncated}) {
     SCOPED_TRACE(bytes->substr(0, 8));
-    const int fd = rawConnect(folder.socket());
+    const int fd = ipctest::rawConnect(folder.socket());
     ASSERT_GE(fd, 0);
     wire::writeAll(fd, *bytes);
     if (bytes == &truncated) ::shutdown(fd, SHUT_WR);
@@ -235,7 +223,7 @@ TEST(UnixServer, SenderThatStopsReadingIsCutOffAfterTheTimeout) {
                                      handlers.closed = [&] { closed = true; };
                                      return std::optional<ConnectionHandlers>(handlers);
                                    });
-  const int fd = rawConnect(folder.socket());
+  const int fd = ipctest::rawConnect(folder.socket());
   ASSERT_GE(fd, 0);
   ASSERT_TRUE(eventually([&] {
     std::lock_guard lock(mutex);
