@@ -2,8 +2,10 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <cmath>
 #include <thread>
+#include <vector>
 
 #include "Quayfresh/Manifest/UpdateConfiguration.hpp"
 #include "Quayfresh/Transport/URLParts.hpp"
@@ -58,6 +60,74 @@ FetchError errorFor(CURLcode code) {
 
 long milliseconds(double seconds) { return static_cast<long>(std::ceil(seconds * 1000)); }
 
+// The fetch threads of the plugin. They run plugin code, so they must all have ended when the
+// plugin is unloaded or the process exits: the registry's destructor cancels transfers still
+// running and joins every thread. Finished threads are joined when the next fetch starts.
+class FetchWorkers {
+ public:
+  static FetchWorkers& shared() {
+    static FetchWorkers workers;
+    return workers;
+  }
+
+  FetchWorkers(const FetchWorkers&) = delete;
+  FetchWorkers& operator=(const FetchWorkers&) = delete;
+
+  ~FetchWorkers() {
+    stopping_.store(true);
+    std::vector<Worker> running;
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      running.swap(workers_);
+    }
+    for (Worker& worker : running) {
+      if (worker.thread.get_id() == std::this_thread::get_id()) {
+        worker.thread.detach();  // exit() called from a fetch's own completion
+      } else {
+        worker.thread.join();
+      }
+    }
+  }
+
+  bool stopping() const { return stopping_.load(); }
+
+  void start(std::function<void()> work) {
+    std::vector<Worker> finished;
+    std::lock_guard<std::mutex> guard(lock_);
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    workers_.push_back(Worker{std::thread([work = std::move(work), done] {
+                                work();
+                                done->store(true);
+                              }),
+                              done});
+    for (auto it = workers_.begin(); it != workers_.end();) {
+      if (it->done->load()) {
+        finished.push_back(std::move(*it));
+        it = workers_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    for (Worker& worker : finished) worker.thread.join();  // already past its work; ends at once
+  }
+
+ private:
+  FetchWorkers() = default;
+
+  struct Worker {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  std::mutex lock_;
+  std::vector<Worker> workers_;
+  std::atomic<bool> stopping_{false};
+};
+
+// Ends a transfer still running when the plugin goes away.
+int onProgress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return FetchWorkers::shared().stopping() ? 1 : 0;
+}
+
 }  // namespace
 
 std::shared_ptr<URLSessionTransport> URLSessionTransport::make(std::string_view pinnedHost, Overrides overrides) {
@@ -86,7 +156,7 @@ void URLSessionTransport::fetch(const UpdateRequest& request, std::function<void
     completion_ = std::move(completion);
   }
   // The worker keeps the transport alive until its one request has ended.
-  std::thread([self = shared_from_this(), request] { self->run(request); }).detach();
+  FetchWorkers::shared().start([self = shared_from_this(), request] { self->run(request); });
 }
 
 std::size_t URLSessionTransport::onHeader(char* buffer, std::size_t size, std::size_t count, void* context) {
@@ -169,6 +239,8 @@ void URLSessionTransport::run(const UpdateRequest& request) {
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &URLSessionTransport::onData);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &onProgress);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     if (overrides_.caFile) {
       curl_easy_setopt(curl, CURLOPT_CAINFO, overrides_.caFile->c_str());
       curl_easy_setopt(curl, CURLOPT_CAPATH, static_cast<char*>(nullptr));
@@ -198,7 +270,8 @@ void URLSessionTransport::run(const UpdateRequest& request) {
   handle_ = nullptr;
   curl_slist_free_all(headers);
   curl_slist_free_all(connectTo);
-  if (!completion) return;
+  // Nobody is left to hear about a transfer cut off because the plugin is going away.
+  if (!completion || FetchWorkers::shared().stopping()) return;
 
   if (exceeded) {
     completion(FetchError{TransportProblem::tooLarge});  // wins over the error the cancel caused
