@@ -82,8 +82,9 @@ void Connection::close() {
 
 void Connection::serve(ConnectionHandlers handlers) {
   Frame frame;
+  wire::FrameReader frames(maxPayload_);
   while (open_.load()) {
-    const auto status = wire::readFrame(fd_.get(), maxPayload_, frame);
+    const auto status = frames.read(fd_.get(), frame);
     if (status != wire::ReadStatus::frame) break;
     if (handlers.received) handlers.received(std::move(frame));
     frame = Frame{};

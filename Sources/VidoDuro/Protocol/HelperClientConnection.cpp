@@ -1,5 +1,6 @@
 #include "VidoDuro/Protocol/HelperClientConnection.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -92,6 +93,65 @@ ReadStatus readFrame(int fd, std::size_t maxPayload, Frame& out) {
     if (got == 0) return ReadStatus::truncated;
   }
   return ReadStatus::frame;
+}
+
+FrameReader::Parse FrameReader::parse(std::size_t& frameBytes) const {
+  const std::size_t available = end_ - start_;
+  if (available < lengthBytes) return Parse::incomplete;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(buffer_.data() + start_);
+  const std::uint64_t length = getBigEndian(bytes, 4);
+  if (length < bodyHeaderBytes) return Parse::malformed;
+  if (length - bodyHeaderBytes > maxPayload_) return Parse::oversized;
+  if (available > lengthBytes && !knownKind(bytes[lengthBytes])) return Parse::malformed;
+  frameBytes = lengthBytes + static_cast<std::size_t>(length);
+  return available >= frameBytes ? Parse::frame : Parse::incomplete;
+}
+
+bool FrameReader::hasBuffered() const {
+  std::size_t frameBytes = 0;
+  return parse(frameBytes) != Parse::incomplete;
+}
+
+ReadStatus FrameReader::read(int fd, Frame& out) {
+  constexpr std::size_t chunk = 16 * 1024;
+  for (;;) {
+    std::size_t frameBytes = lengthBytes + bodyHeaderBytes;
+    switch (parse(frameBytes)) {
+      case Parse::oversized: return ReadStatus::oversized;
+      case Parse::malformed: return ReadStatus::malformed;
+      case Parse::frame: {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(buffer_.data() + start_);
+        out.kind = static_cast<FrameKind>(bytes[lengthBytes]);
+        out.id = getBigEndian(bytes + lengthBytes + 1, 8);
+        const std::size_t header = lengthBytes + bodyHeaderBytes;
+        out.payload.assign(buffer_.data() + start_ + header, frameBytes - header);
+        start_ += frameBytes;
+        if (start_ == end_) {
+          start_ = end_ = 0;
+          // A large reply's buffer is not kept for the small frames that follow.
+          if (buffer_.size() > 4 * chunk) std::string().swap(buffer_);
+        }
+        return ReadStatus::frame;
+      }
+      case Parse::incomplete: break;
+    }
+    // Room for at least the rest of this frame (its length is within the bound by now).
+    if (start_ > 0) {
+      buffer_.erase(0, start_);
+      end_ -= start_;
+      start_ = 0;
+    }
+    const std::size_t wanted = std::max(frameBytes, std::min(chunk, lengthBytes + bodyHeaderBytes + maxPayload_));
+    if (buffer_.size() < wanted) buffer_.resize(wanted);
+    const ssize_t n = ::recv(fd, buffer_.data() + end_, buffer_.size() - end_, 0);
+    if (n > 0) {
+      end_ += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n == 0) return end_ > start_ ? ReadStatus::truncated : ReadStatus::closed;
+    if (errno == EINTR) continue;
+    return ReadStatus::failed;
+  }
 }
 
 bool writeAll(int fd, std::string_view bytes) {
@@ -211,7 +271,7 @@ void HelperClientConnection::poke() {
 
 bool HelperClientConnection::readOne() {
   Frame frame;
-  if (HelperWire::readFrame(fd_, HelperWire::maxPayloadToClient, frame) != HelperWire::ReadStatus::frame) return false;
+  if (frames_.read(fd_, frame) != HelperWire::ReadStatus::frame) return false;
   if (frame.kind == FrameKind::event) {
     EventHandler handler;
     {
@@ -257,8 +317,11 @@ void HelperClientConnection::backgroundLoop() {
     lock.unlock();
     pollfd ready[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
     bool alive = true;
-    const int count = ::poll(ready, 2, -1);
-    if (count < 0 && errno != EINTR) {
+    // A frame that arrived with the last one is already here: the socket may have nothing more.
+    const int count = frames_.hasBuffered() ? 0 : ::poll(ready, 2, -1);
+    if (count == 0) {
+      alive = readOne();
+    } else if (count < 0 && errno != EINTR) {
       alive = false;
     } else if (count > 0 && (ready[1].revents & POLLIN)) {
       // A caller wants to read: give the socket up.

@@ -68,6 +68,28 @@ enum class ReadStatus {
 };
 ReadStatus readFrame(int fd, std::size_t maxPayload, Frame& out);
 
+// Reads frames from one stream through a buffer: a message usually arrives with one system call
+// instead of three, and frames that came together are handed out without another. The same
+// bounds and statuses as readFrame; the buffer grows past its first size only for a frame whose
+// announced length is within the bound. One reader per stream, used by one thread at a time.
+class FrameReader {
+ public:
+  explicit FrameReader(std::size_t maxPayload) : maxPayload_(maxPayload) {}
+
+  ReadStatus read(int fd, Frame& out);
+  // True when the next read can answer from the buffer alone (a whole frame or a fault in it).
+  bool hasBuffered() const;
+
+ private:
+  enum class Parse { incomplete, frame, oversized, malformed };
+  Parse parse(std::size_t& frameBytes) const;
+
+  std::size_t maxPayload_;
+  std::string buffer_;
+  std::size_t start_ = 0;  // first unread byte
+  std::size_t end_ = 0;    // one past the last received byte
+};
+
 // Writes all bytes, retrying on interruption; false on any error. Never raises SIGPIPE.
 bool writeAll(int fd, std::string_view bytes);
 
@@ -175,6 +197,7 @@ class HelperClientConnection : public std::enable_shared_from_this<HelperClientC
 
   const int fd_;
   const int wakeFd_;  // wakes the connection's thread out of its wait for data
+  HelperWire::FrameReader frames_{HelperWire::maxPayloadToClient};  // only whoever holds reader_ uses it
   mutable std::mutex mutex_;
   std::condition_variable changed_;  // callers: the reader changed, a reply arrived
   std::condition_variable idle_;     // the connection's thread: the connection ended

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -81,12 +82,59 @@ TEST(HelperWireFrame, ReadRefusesBadStreams) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    SocketPair pair;
-    ASSERT_TRUE(wire::writeAll(pair.fds[0], c.bytes));
-    pair.closeWriter();
-    wire::Frame got;
-    EXPECT_EQ(wire::readFrame(pair.fds[1], c.maxPayload, got), c.expected);
+    for (const bool buffered : {false, true}) {
+      SCOPED_TRACE(buffered ? "buffered reader" : "exact reads");
+      SocketPair pair;
+      ASSERT_TRUE(wire::writeAll(pair.fds[0], c.bytes));
+      pair.closeWriter();
+      wire::Frame got;
+      wire::FrameReader reader(c.maxPayload);
+      EXPECT_EQ(buffered ? reader.read(pair.fds[1], got) : wire::readFrame(pair.fds[1], c.maxPayload, got), c.expected);
+    }
   }
+}
+
+TEST(HelperWireFrameReader, HandsOutFramesThatArriveTogetherOrInPieces) {
+  const std::vector<wire::Frame> frames = {
+      {wire::FrameKind::perform, 1, "{}"},
+      {wire::FrameKind::hello, 2, ""},
+      {wire::FrameKind::perform, 3, std::string(40000, 'p')},  // larger than the first buffer
+      {wire::FrameKind::event, 4, "e"},
+  };
+  std::string stream;
+  for (const auto& frame : frames) stream += wire::encodeFrame(frame);
+
+  for (const std::size_t piece : {stream.size(), std::size_t{1}, std::size_t{7}, std::size_t{4096}}) {
+    SCOPED_TRACE(piece);
+    SocketPair pair;
+    std::thread writer([&] {
+      for (std::size_t at = 0; at < stream.size(); at += piece) wire::writeAll(pair.fds[0], stream.substr(at, piece));
+      pair.closeWriter();
+    });
+    wire::FrameReader reader(64 * 1024);
+    for (const auto& expected : frames) {
+      wire::Frame got;
+      ASSERT_EQ(reader.read(pair.fds[1], got), wire::ReadStatus::frame);
+      EXPECT_EQ(got, expected);
+    }
+    wire::Frame after;
+    EXPECT_EQ(reader.read(pair.fds[1], after), wire::ReadStatus::closed);
+    writer.join();
+  }
+}
+
+TEST(HelperWireFrameReader, KnowsWhenTheNextFrameIsAlreadyBuffered) {
+  SocketPair pair;
+  ASSERT_TRUE(wire::writeAll(pair.fds[0], wire::encodeFrame({wire::FrameKind::event, 1, "a"}) +
+                                              wire::encodeFrame({wire::FrameKind::event, 2, "b"})));
+  wire::FrameReader reader(100);
+  EXPECT_FALSE(reader.hasBuffered());
+  wire::Frame got;
+  ASSERT_EQ(reader.read(pair.fds[1], got), wire::ReadStatus::frame);
+  EXPECT_TRUE(reader.hasBuffered());  // both came with one read
+  ASSERT_EQ(reader.read(pair.fds[1], got), wire::ReadStatus::frame);
+  EXPECT_EQ(got.id, 2u);
+  EXPECT_FALSE(reader.hasBuffered());
 }
 
 TEST(HelperWireFrame, BoundsLeaveRoomForOversizedRequestsAndTheLargestReply) {
