@@ -16,6 +16,7 @@
 #include "Platform/IPC/UnixServer.hpp"
 #include "Platform/Simulation/DesktopModel.hpp"
 #include "Platform/Simulation/SimulatedServices.hpp"
+#include "Quaymate/HelperEndpoint.hpp"
 #include "Quaymate/HelperListener.hpp"
 #include "Quaymate/HelperTrust.hpp"
 #include "Quaymate/NativeHelperSystem.hpp"
@@ -137,6 +138,32 @@ void BM_PerformRoundTrip(benchmark::State& state) {
   std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_PerformRoundTrip)->UseRealTime();
+
+// The helper's own work for one perform, without any socket: decode, the executor's checks, the
+// bridge and the reply's encoding. What the round trip costs beyond the transport.
+void BM_PerformHandlerOnly(benchmark::State& state) {
+  auto main = std::make_shared<vidoduro::dispatch::RunLoop>();
+  std::thread mainThread([&] { main->run(); });
+  auto clock = std::make_shared<vidoduro::dispatch::UptimeClock>();
+  auto desktop = std::make_shared<platform::simulation::DesktopModel>(clock);
+  auto system = quaymate::makeNativeHelperSystem(
+      platform::simulation::makeServices(desktop, main, std::make_shared<platform::MemoryLogSink>()));
+  {
+    quaymate::HelperEndpoint endpoint(
+        std::make_shared<quaymate::HelperExecutor>(system, quaymate::HelperWindowEvents::make(main)));
+    endpoint.hello(5, [](std::int64_t, std::vector<std::string>, std::vector<std::string>) {});
+    std::string answer;
+    for (auto _ : state) {
+      endpoint.perform(request, [&](std::string data) { answer = std::move(data); });
+      benchmark::DoNotOptimize(answer);
+    }
+    if (answer != reply) state.SkipWithError("unexpected reply");
+  }
+  main->sync([] {});
+  main->stop();
+  mainThread.join();
+}
+BENCHMARK(BM_PerformHandlerOnly);
 
 }  // namespace
 

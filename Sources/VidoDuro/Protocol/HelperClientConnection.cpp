@@ -112,8 +112,9 @@ bool FrameReader::hasBuffered() const {
   return parse(frameBytes) != Parse::incomplete;
 }
 
-ReadStatus FrameReader::read(int fd, Frame& out) {
+ReadStatus FrameReader::read(int fd, Frame& out, std::chrono::nanoseconds spin) {
   constexpr std::size_t chunk = 16 * 1024;
+  const auto spinUntil = spin.count() > 0 ? std::chrono::steady_clock::now() + spin : std::chrono::steady_clock::time_point{};
   for (;;) {
     std::size_t frameBytes = lengthBytes + bodyHeaderBytes;
     switch (parse(frameBytes)) {
@@ -143,13 +144,14 @@ ReadStatus FrameReader::read(int fd, Frame& out) {
     }
     const std::size_t wanted = std::max(frameBytes, std::min(chunk, lengthBytes + bodyHeaderBytes + maxPayload_));
     if (buffer_.size() < wanted) buffer_.resize(wanted);
-    const ssize_t n = ::recv(fd, buffer_.data() + end_, buffer_.size() - end_, 0);
+    const bool spinning = spin.count() > 0 && std::chrono::steady_clock::now() < spinUntil;
+    const ssize_t n = ::recv(fd, buffer_.data() + end_, buffer_.size() - end_, spinning ? MSG_DONTWAIT : 0);
     if (n > 0) {
       end_ += static_cast<std::size_t>(n);
       continue;
     }
     if (n == 0) return end_ > start_ ? ReadStatus::truncated : ReadStatus::closed;
-    if (errno == EINTR) continue;
+    if (errno == EINTR || (spinning && (errno == EAGAIN || errno == EWOULDBLOCK))) continue;
     return ReadStatus::failed;
   }
 }
@@ -269,9 +271,9 @@ void HelperClientConnection::poke() {
   [[maybe_unused]] const auto written = ::write(wakeFd_, &one, sizeof(one));
 }
 
-bool HelperClientConnection::readOne() {
+bool HelperClientConnection::readOne(std::chrono::nanoseconds spin) {
   Frame frame;
-  if (frames_.read(fd_, frame) != HelperWire::ReadStatus::frame) return false;
+  if (frames_.read(fd_, frame, spin) != HelperWire::ReadStatus::frame) return false;
   if (frame.kind == FrameKind::event) {
     EventHandler handler;
     {
@@ -403,7 +405,7 @@ std::optional<std::string> HelperClientConnection::sendAndWait(FrameKind kind, s
     if (reader_ == Reader::none && !ended_) {
       reader_ = Reader::caller;
       lock.unlock();
-      const bool alive = readOne();
+      const bool alive = readOne(callerSpin);
       lock.lock();
       reader_ = Reader::none;
       changed_.notify_all();

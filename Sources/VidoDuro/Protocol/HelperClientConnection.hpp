@@ -76,7 +76,10 @@ class FrameReader {
  public:
   explicit FrameReader(std::size_t maxPayload) : maxPayload_(maxPayload) {}
 
-  ReadStatus read(int fd, Frame& out);
+  // `spin`: for this long, look for data without sleeping before blocking. A reply that comes
+  // within it is taken without the scheduler's wake-up of a sleeping thread, which costs more
+  // than a short answer itself.
+  ReadStatus read(int fd, Frame& out, std::chrono::nanoseconds spin = {});
   // True when the next read can answer from the buffer alone (a whole frame or a fault in it).
   bool hasBuffered() const;
 
@@ -147,6 +150,10 @@ class HelperClientConnection : public std::enable_shared_from_this<HelperClientC
   // How long the connection's own thread leaves the reading to waiting callers after the last
   // one finished.
   static constexpr std::chrono::microseconds callerLinger{1000};
+  // How long a caller waiting for its reply looks for it before sleeping: quick answers (a
+  // handshake, a refused request, cached state) then come back without a thread wake-up, and a
+  // slow one costs at most this much processor time more.
+  static constexpr std::chrono::microseconds callerSpin{30};
 
   // Connects to the socket at `path`. Throws HelperConnectionError when nothing listens there.
   static std::shared_ptr<HelperClientConnection> connect(const std::string& path = HelperWire::socketPath());
@@ -189,7 +196,7 @@ class HelperClientConnection : public std::enable_shared_from_this<HelperClientC
   HelperClientConnection(int fd, int wakeFd);
   void backgroundLoop();
   // Reads and hands on one frame; false when the stream ended or broke the protocol.
-  bool readOne();
+  bool readOne(std::chrono::nanoseconds spin = {});
   void end();
   void poke();
   std::uint64_t send(HelperWire::FrameKind kind, std::string payload, RawReply reply);
