@@ -36,7 +36,7 @@ std::int64_t bytes(std::string_view text) { return static_cast<std::int64_t>(tex
 // The identities already used in one tab, tiles and members together.
 using SeenIDs = std::set<Uuid>;
 
-void checkCommon(const DockItem& item, const std::string& x) {
+void validateItemCommon(const DockItem& item, const std::string& x) {
   if (item.name) checkText(*item.name, x + ".name");
   if (const auto& place = item.weatherLocation) {
     const bool plausible = std::isfinite(place->latitude) && std::isfinite(place->longitude) &&
@@ -94,7 +94,7 @@ void checkSymbol(const std::string& symbol, const std::string& path) {
 // Returns the number of group members the tile adds to its set.
 std::int64_t checkTile(const DockItem& item, const std::string& i, SeenIDs& seen) {
   if (!seen.insert(item.id).second) throw TabError::invalidStructure(i + ".id");
-  checkCommon(item, i);
+  validateItemCommon(item, i);
   switch (item.kind) {
     case DockItemKind::app:
     case DockItemKind::folder:
@@ -133,7 +133,7 @@ std::int64_t checkTile(const DockItem& item, const std::string& i, SeenIDs& seen
           throw TabError::invalidStructure(m + ".kind");
         }
         if (member.members) throw TabError::invalidStructure(m + ".members");
-        checkCommon(member, m);
+        validateItemCommon(member, m);
         checkTarget(member, m);
       }
       return count;

@@ -62,6 +62,41 @@ const DockConfig* DockSettings::dock(const Uuid& id) const {
   return nullptr;
 }
 
+EffectiveDockAppearance DockSettings::globalAppearance() const {
+  return EffectiveDockAppearance{.iconSize = iconSize,
+                                 .magnification = magnification,
+                                 .magnifiedSize = magnifiedSize,
+                                 .spacing = spacing,
+                                 .edgeMargin = edgeMargin,
+                                 .appearance = appearance,
+                                 .backgroundOpacity = backgroundOpacity,
+                                 .backgroundTint = backgroundTint,
+                                 .fadeWhenOverlapped = fadeWhenOverlapped,
+                                 .roundness = roundness,
+                                 .showIndicators = showIndicators,
+                                 .showLabels = showLabels,
+                                 .showBadges = showBadges};
+}
+
+EffectiveDockAppearance DockSettings::effectiveAppearance(const std::optional<Uuid>& forDock) const {
+  return EffectiveDockAppearance::resolve(globalAppearance(), forDock ? dock(*forDock) : nullptr);
+}
+
+FullScreenBehavior DockSettings::fullScreenBehaviorFor(const Uuid& dockID) const {
+  const DockConfig* d = dock(dockID);
+  return d && d->fullScreenBehavior ? *d->fullScreenBehavior : fullScreenBehavior;
+}
+
+TabStripVisibility DockSettings::tabStripVisibilityFor(const Uuid& dockID) const {
+  const DockConfig* d = dock(dockID);
+  return d && d->tabStripVisibility ? *d->tabStripVisibility : tabStripVisibility;
+}
+
+bool DockSettings::autohideFor(const Uuid& dockID) const {
+  const DockConfig* d = dock(dockID);
+  return d && d->autohide ? *d->autohide : autohide;
+}
+
 std::optional<DockSettings::ShownTab> DockSettings::shownTab(const Uuid& ofDock) const {
   const DockConfig* d = dock(ofDock);
   if (!d || d->mirrorsSystemDock == true) return std::nullopt;
@@ -100,6 +135,21 @@ json::Value DockSettings::encode() const {
   out.set("displayIdentities", std::move(identities));
   out.set("iconSize", json::encode(iconSize));
   out.set("magnification", json::encode(magnification));
+  out.set("magnifiedSize", json::encode(magnifiedSize));
+  out.set("spacing", json::encode(spacing));
+  out.set("edgeMargin", json::encode(edgeMargin));
+  out.set("appearance", json::encode(appearance));
+  out.set("backgroundOpacity", json::encode(backgroundOpacity));
+  out.set("backgroundTint", json::encode(backgroundTint));
+  out.set("fadeWhenOverlapped", json::encode(fadeWhenOverlapped));
+  out.set("roundness", json::encode(roundness));
+  out.set("showIndicators", json::encode(showIndicators));
+  out.set("showLabels", json::encode(showLabels));
+  out.set("showBadges", json::encode(showBadges));
+  out.set("autohide", json::encode(autohide));
+  out.set("fullScreenBehavior", json::encode(fullScreenBehavior));
+  out.set("tabStripVisibility", json::encode(tabStripVisibility));
+  out.set("windowPlacement", json::encode(windowPlacement));
   json::Value presetList = json::Value::array();
   for (const DockPreset& p : presets) {
     json::Value preset = json::Value::object();
@@ -109,10 +159,14 @@ json::Value DockSettings::encode() const {
     json::Value content = json::Value::object();
     json::Value presetDocks = json::Value::array();
     for (const DockConfig& d : p.content.docks) {
-      presetDocks.push(DockConfig::LegacyAppearanceProjection{d, iconSize, magnification}.encode());
+      presetDocks.push(DockConfig::LegacyAppearanceProjection{d, p.content.iconSize,
+                                                              p.content.magnification}
+                           .encode());
     }
     content.set("docks", std::move(presetDocks));
     content.set("sharedTabs", p.content.sharedTabs.encode());
+    content.set("iconSize", json::encode(p.content.iconSize));
+    content.set("magnification", json::encode(p.content.magnification));
     preset.set("content", std::move(content));
     preset.set("openOnLoad", json::encode(p.openOnLoad));
     presetList.push(std::move(preset));

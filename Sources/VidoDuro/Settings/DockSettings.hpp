@@ -14,6 +14,8 @@
 #include "VidoDuro/Content/ContentContext.hpp"
 #include "VidoDuro/Content/DockConfig.hpp"
 #include "VidoDuro/Content/DockTabSet.hpp"
+#include "VidoDuro/Content/EffectiveDockAppearance.hpp"
+#include "VidoDuro/Content/WindowPlacementMode.hpp"
 #include "VidoDuro/Content/TabError.hpp"
 #include "VidoDuro/Content/TabLayoutRecord.hpp"
 #include "VidoDuro/Content/URL.hpp"
@@ -28,9 +30,9 @@ namespace vidoduro {
 // The settings document: the whole configuration of the dock as one value.
 //
 // This record holds, for now, the members the tab model reads and edits (identity and schema,
-// docks, the shared tab set, presets, custom icon assets, the known displays and the two global
-// size options the docks are written against); it grows to the document's full set of properties
-// with the settings subsystem. Every member is a plain field; assigning one changes no other.
+// docks, the shared tab set, presets, custom icon assets, the known displays), the global
+// appearance options the docks resolve their overrides over and the global options a dock may
+// override; it grows to the document's full set of properties with the settings subsystem. Every member is a plain field; assigning one changes no other.
 //
 // Tab edits are all or nothing: the document changes only when the edited copy still passes
 // validateTabs() and still encodes within maxFileSize, and an edit names the document and the
@@ -70,9 +72,42 @@ struct DockSettings {
   DisplayArrangements displayArrangements;           // remembered dock positions per display set
   std::map<std::string, std::string> knownDisplays;  // display key -> display name
   std::map<std::string, DisplayDeviceIdentity> displayIdentities;  // display key -> hardware
-  double iconSize = 52;
-  bool magnification = true;
+  // The global appearance options, the values a dock's absent overrides fall back to.
+  double iconSize = 52;       // points
+  bool magnification = true;  // icons magnify under the pointer
+  double magnifiedSize = 80;  // points, a fully magnified icon
+  double spacing = 0.08;      // between tiles, as a factor of the icon size
+  double edgeMargin = 4;      // points between a bar and its display edge
+  DockAppearance appearance = DockAppearance::glass;
+  double backgroundOpacity = 1;
+  DockBackgroundTint backgroundTint = DockBackgroundTint::none;
+  bool fadeWhenOverlapped = false;
+  double roundness = 0.3;
+  bool showIndicators = true;
+  bool showLabels = true;
+  bool showBadges = true;
+  // The global dock options a dock may override with its own value.
+  bool autohide = false;
+  FullScreenBehavior fullScreenBehavior = FullScreenBehavior::reveal;
+  TabStripVisibility tabStripVisibility = TabStripVisibility::never;
+  // On which display windows are placed; no dock has a value of its own.
+  WindowPlacementMode windowPlacement = WindowPlacementMode::system;
   std::vector<DockPreset> presets;
+
+  // The ranges of the numeric appearance options, kept by normalisation of the options and of
+  // every dock's overrides.
+  static constexpr DockAppearanceOverrides::Range iconSizeRange =
+      DockAppearanceOverrides::iconSizeRange;
+  static constexpr DockAppearanceOverrides::Range magnifiedSizeRange =
+      DockAppearanceOverrides::magnifiedSizeRange;
+  static constexpr DockAppearanceOverrides::Range spacingRange =
+      DockAppearanceOverrides::spacingRange;
+  static constexpr DockAppearanceOverrides::Range edgeMarginRange =
+      DockAppearanceOverrides::edgeMarginRange;
+  static constexpr DockAppearanceOverrides::Range opacityRange =
+      DockAppearanceOverrides::opacityRange;
+  static constexpr DockAppearanceOverrides::Range roundnessRange =
+      DockAppearanceOverrides::roundnessRange;
 
   // The default document: a new random documentID and a shared set of one empty tab named "Dock"
   // (new random ids, no colour, `inherit`, revision 0) that is its primary tab.
@@ -95,6 +130,23 @@ struct DockSettings {
   // ---- docks
   // The first dock with the id.
   const DockConfig* dock(const Uuid& id) const;
+
+  // ---- per-dock values
+  // The 13 global appearance options as one value.
+  EffectiveDockAppearance globalAppearance() const;
+  // The appearance a dock is drawn with: its overrides resolved over the global options (see
+  // EffectiveDockAppearance::resolve). No id, or an id of no dock, gives the global options; in
+  // every case the magnified size is at least the icon size.
+  EffectiveDockAppearance effectiveAppearance(const std::optional<Uuid>& forDock) const;
+  // The icon size and the magnification of that appearance.
+  double iconSizeFor(const Uuid& dockID) const { return effectiveAppearance(dockID).iconSize; }
+  bool magnificationFor(const Uuid& dockID) const {
+    return effectiveAppearance(dockID).magnification;
+  }
+  // The dock's own value when the dock exists and has one, else the global option.
+  FullScreenBehavior fullScreenBehaviorFor(const Uuid& dockID) const;
+  TabStripVisibility tabStripVisibilityFor(const Uuid& dockID) const;
+  bool autohideFor(const Uuid& dockID) const;
   // The tab set and tab the dock shows: its selection when that names a tab of the set, else the
   // set's primary tab when that names one. Nothing for an unknown dock, a dock that mirrors the
   // macOS Dock, or a dock of its own items whose own set is uninitialized.

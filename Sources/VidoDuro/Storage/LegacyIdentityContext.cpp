@@ -32,7 +32,8 @@ std::string percentDecoded(std::string_view text) {
   return out;
 }
 
-// The path with "." and ".." segments resolved and repeated slashes collapsed.
+// The path with "." and ".." segments resolved, repeated slashes collapsed and a trailing slash
+// dropped, as a file URL's standardized path reads.
 std::string standardized(std::string_view path) {
   std::vector<std::string_view> segments;
   std::size_t start = 0;
@@ -53,7 +54,6 @@ std::string standardized(std::string_view path) {
     out += s;
   }
   if (out.empty()) out = "/";
-  if (path.size() > 1 && path.back() == '/' && out != "/") out += '/';
   return out;
 }
 

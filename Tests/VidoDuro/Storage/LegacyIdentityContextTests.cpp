@@ -38,6 +38,18 @@ TEST(DeterministicIdentity, SameSourceAndPathGiveTheSameIdentity) {
                                                "decode:docks[0]"));
   EXPECT_EQ(a, SettingsReader::deterministicID(
                    url("file://localhost/Users/u/Pelmora/settings.json"), "decode:docks[0]"));
+  EXPECT_EQ(a, SettingsReader::deterministicID(url("file:///Users/u//Pelmora/settings.json/"),
+                                               "decode:docks[0]"));
+}
+
+TEST(DeterministicIdentity, KnownDigests) {
+  // SHA-256 of the namespace, the source and the path, computed apart from this code.
+  EXPECT_EQ(SettingsReader::deterministicID(SettingsReader::unboundSource(), "k").text(),
+            "9F24E1F9-12FF-8C4C-B359-2195A2820203");
+  EXPECT_EQ(SettingsReader::deterministicID(url("file:///Users/u/Pelmora/settings.json"),
+                                            "decode:docks[0]")
+                .text(),
+            "AFD8FC58-A174-8D4C-94B2-AFC72EB4D763");
 }
 
 TEST(DeterministicIdentity, DigestCoversNamespaceLengthsAndTexts) {

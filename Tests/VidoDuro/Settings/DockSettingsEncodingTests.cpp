@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include "VidoDuro/Content/TabTestSupport.hpp"
+#include "VidoDuro/Support/JsonWriter.hpp"
+
+namespace vidoduro {
+namespace {
+
+using namespace tabtest;
+
+// Every dock, current or kept in a preset, is written with its older size keys projected against
+// the global size options of the arrangement it belongs to.
+TEST(DockSettingsEncoding, PresetDocksProjectAgainstThePresetsOwnSizeOptions) {
+  DockSettings s = document();
+  s.iconSize = 52;
+  s.magnification = true;
+  DockConfig d = dock(30, "display-2");
+  d.appearanceOverrides = DockAppearanceOverrides{.iconSize = 64, .magnification = false};
+  s.docks.push_back(d);
+  DockPreset p = preset(1, 1000);
+  p.content.iconSize = 64;
+  p.content.magnification = false;
+  p.content.docks.push_back(d);
+  s.presets.push_back(p);
+
+  const json::Value out = s.encode();
+  const json::Value& current = out.find("docks")->asArray()[1];
+  const json::Value& kept = out.find("presets")->asArray()[0].find("content")->find("docks")->asArray()[0];
+
+  // Against the document's 52 / true the overrides differ from what the older keys say.
+  EXPECT_EQ(current.find("usesOwnIconSize")->asBool(), true);
+  EXPECT_EQ(current.find("iconSize")->asDouble(), 64.0);
+  ASSERT_NE(current.find("magnification"), nullptr);
+  EXPECT_EQ(current.find("magnification")->asBool(), false);
+  EXPECT_NE(current.find("legacyAppearance"), nullptr);
+
+  // Against the preset's own 64 / false the older keys already say the same: stored as they are.
+  EXPECT_EQ(kept.find("usesOwnIconSize")->asBool(), false);
+  EXPECT_EQ(kept.find("iconSize")->asDouble(), 52.0);
+  EXPECT_EQ(kept.find("magnification"), nullptr);
+  EXPECT_EQ(kept.find("legacyAppearance"), nullptr);
+  EXPECT_EQ(out.find("presets")->asArray()[0].find("content")->find("iconSize")->asDouble(), 64.0);
+}
+
+}  // namespace
+}  // namespace vidoduro
+
+namespace vidoduro {
+namespace {
+
+using namespace tabtest;
+
+TEST(DockSettingsPerDock, DefaultGlobalOptions) {
+  const DockSettings s;
+  EXPECT_EQ(s.globalAppearance(),
+            (EffectiveDockAppearance{.iconSize = 52,
+                                     .magnification = true,
+                                     .magnifiedSize = 80,
+                                     .spacing = 0.08,
+                                     .edgeMargin = 4,
+                                     .appearance = DockAppearance::glass,
+                                     .backgroundOpacity = 1,
+                                     .backgroundTint = DockBackgroundTint::none,
+                                     .fadeWhenOverlapped = false,
+                                     .roundness = 0.3,
+                                     .showIndicators = true,
+                                     .showLabels = true,
+                                     .showBadges = true}));
+  EXPECT_FALSE(s.autohide);
+  EXPECT_EQ(s.fullScreenBehavior, FullScreenBehavior::reveal);
+  EXPECT_EQ(s.tabStripVisibility, TabStripVisibility::never);
+  EXPECT_EQ(s.windowPlacement, WindowPlacementMode::system);
+  EXPECT_EQ(DockSettings::iconSizeRange.lowerBound, 24);
+  EXPECT_EQ(DockSettings::magnifiedSizeRange.upperBound, 256);
+}
+
+TEST(DockSettingsPerDock, EffectiveAppearanceOfADockOrOfNone) {
+  DockSettings s = document();
+  s.magnifiedSize = 40;  // below the global icon size
+  DockConfig own = dock(30, "display-2");
+  own.appearanceOverrides = DockAppearanceOverrides{.iconSize = 64, .magnifiedSize = 40};
+  s.docks.push_back(own);
+  DockConfig older = dock(31, "display-3", DockEdge::bottom, DockZone(Rect::make(0, 0, 0.5, 0.5)));
+  older.appearanceOverrides.reset();
+  older.setUsesOwnIconSize(true);
+  older.setIconSize(90);
+  s.docks.push_back(older);
+  s.docks.push_back(older);  // a second dock with the same id: the first one answers
+  s.docks.back().setIconSize(30);
+
+  // No dock: the global options, the magnified size raised to the icon size.
+  for (const std::optional<Uuid>& none : {std::optional<Uuid>(), std::optional<Uuid>(uuid(99))}) {
+    const EffectiveDockAppearance a = s.effectiveAppearance(none);
+    EXPECT_EQ(a.iconSize, 52.0);
+    EXPECT_EQ(a.magnifiedSize, 52.0);
+    EXPECT_EQ(a.spacing, 0.08);
+  }
+  EXPECT_EQ(s.effectiveAppearance(uuid(30)).magnifiedSize, 64.0);
+  EXPECT_EQ(s.iconSizeFor(uuid(30)), 64.0);
+  EXPECT_TRUE(s.magnificationFor(uuid(30)));  // no override: the global option
+  // Without an override set: the older own size, and no magnification for a dock in a zone.
+  EXPECT_EQ(s.iconSizeFor(uuid(31)), 90.0);
+  EXPECT_FALSE(s.magnificationFor(uuid(31)));
+}
+
+TEST(DockSettingsPerDock, DockValuesOverTheGlobalOptions) {
+  DockSettings s = document();
+  s.autohide = true;
+  s.fullScreenBehavior = FullScreenBehavior::hide;
+  s.tabStripVisibility = TabStripVisibility::always;
+  const Uuid plain = s.docks[0].id;
+  DockConfig d = dock(30, "display-2");
+  d.autohide = false;
+  d.fullScreenBehavior = FullScreenBehavior::makeRoom;
+  d.tabStripVisibility = TabStripVisibility::onDemand;
+  s.docks.push_back(d);
+  for (const Uuid& id : {plain, uuid(99)}) {
+    SCOPED_TRACE(id.text());
+    EXPECT_TRUE(s.autohideFor(id));
+    EXPECT_EQ(s.fullScreenBehaviorFor(id), FullScreenBehavior::hide);
+    EXPECT_EQ(s.tabStripVisibilityFor(id), TabStripVisibility::always);
+  }
+  EXPECT_FALSE(s.autohideFor(uuid(30)));
+  EXPECT_EQ(s.fullScreenBehaviorFor(uuid(30)), FullScreenBehavior::makeRoom);
+  EXPECT_EQ(s.tabStripVisibilityFor(uuid(30)), TabStripVisibility::onDemand);
+}
+
+}  // namespace
+}  // namespace vidoduro
