@@ -3,6 +3,7 @@
 #include "Platform/Accessibility/Names.hpp"
 #include "QuaymateKit/AXAttribute.hpp"
 #include "QuaymateKit/FilePaths.hpp"
+#include "VidoDuro/Support/Unicode.hpp"
 
 namespace quaymatekit {
 
@@ -23,7 +24,9 @@ std::optional<std::map<std::string, std::string>> DockBadges::read(const platfor
   if (!top || top->empty()) return std::nullopt;
   const auto items = axAttribute<ax::ElementList>(api, top->front(), nm::children);
   if (!items) return std::nullopt;
-  std::map<std::string, std::string> badges;
+  // Paths that are canonically equivalent are one key, as the platform's texts compare: a later
+  // item's label replaces the earlier one and the first spelling of the path stays.
+  vidoduro::unicode::CanonicalMap<std::string> badges;
   for (const auto& item : *items) {
     if (axAttribute<std::string>(api, item, nm::subrole) != nm::applicationDockItem) continue;
     const auto label = axAttribute<std::string>(api, item, nm::statusLabel);
@@ -34,7 +37,7 @@ std::optional<std::map<std::string, std::string>> DockBadges::read(const platfor
     badges[paths::standardized(*path)] = *label;
     badges[paths::resolvingSymlinks(*path)] = *label;
   }
-  return badges;
+  return std::map<std::string, std::string>(badges.begin(), badges.end());
 }
 
 }  // namespace quaymatekit

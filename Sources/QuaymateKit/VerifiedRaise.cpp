@@ -195,23 +195,25 @@ std::string_view withoutExtension(std::string_view text) {
   return text.substr(0, dot);
 }
 
+// Both texts in NFC, so a byte prefix is a canonical one.
 bool startsWith(std::string_view text, std::string_view prefix) {
-  if (prefix.size() > text.size()) return false;
-  return unicode::canonicallyEqual(text.substr(0, prefix.size()), prefix);
+  return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
 }
 
 }  // namespace
 
 std::optional<WindowMenuTitleMatch> matchWindowMenuTitle(std::string_view candidateIn, std::string_view targetIn) {
-  const std::string candidate = detail::menuTarget(candidateIn);
-  const std::string target = detail::menuTarget(targetIn);
+  // Titles compare canonically: in NFC, equal and prefix tests can work on bytes, and the index
+  // prefix and extension rules only look at ASCII, which NFC leaves alone.
+  const std::string candidate = unicode::nfc(detail::menuTarget(candidateIn));
+  const std::string target = unicode::nfc(detail::menuTarget(targetIn));
   if (candidate.empty() || target.empty()) return std::nullopt;
-  if (unicode::canonicallyEqual(candidate, target)) return WindowMenuTitleMatch::exact;
+  if (candidate == target) return WindowMenuTitleMatch::exact;
   const std::string_view unprefixed = withoutIndexPrefix(candidate);
-  if (unicode::canonicallyEqual(unprefixed, target)) return WindowMenuTitleMatch::normalized;
+  if (unprefixed == target) return WindowMenuTitleMatch::normalized;
   const std::string_view bareCandidate = withoutExtension(unprefixed);
   const std::string_view bareTarget = withoutExtension(target);
-  if (!bareCandidate.empty() && unicode::canonicallyEqual(bareCandidate, bareTarget)) return WindowMenuTitleMatch::normalized;
+  if (!bareCandidate.empty() && bareCandidate == bareTarget) return WindowMenuTitleMatch::normalized;
   static constexpr std::string_view separators[] = {" \u2014 ", " \u2013 ", " - "};
   for (std::string_view separator : separators) {
     auto joined = [&](std::string_view a) { return std::string(a) + std::string(separator); };

@@ -290,7 +290,10 @@ TEST(AppMenuRead, ReadsAtMostFortyItemsAndSubmenusOfTheFirstTwelveOnly) {
 
 TEST(AppMenuRead, AbsentRatherThanPartial) {
   auto desk = Desk::standard();
-  EXPECT_FALSE(readMenus(desk.sys, 503, false));  // hung
+  // A hung app costs one call of 0.02 s: the menu bar's.
+  const double hungStart = desk.clock->now();
+  EXPECT_FALSE(readMenus(desk.sys, 503, false));
+  EXPECT_NEAR(desk.clock->now() - hungStart, 0.02, 1e-6);
   EXPECT_FALSE(readMenus(desk.sys, 504, false));  // no menu bar
   // 40 items of 5 reads at 0.01 s each pass the half second in the middle of the first menu.
   std::string items;
@@ -339,5 +342,42 @@ TEST(AppMenuPress, PressesOnlyWhatStillMatches) {
   desk.model->setAppHung(501, true);
   const double start = desk.clock->now();
   EXPECT_FALSE(perform(desk.sys, plan->newWindow.handle, plan->newWindow.entry, true, 501));
-  EXPECT_LE(desk.clock->now() - start, 0.25 + 0.1 + 1e-6);
+  // 0.25 s for "AXFrontmost" on the app element, then the title read gives up after 0.02 s.
+  EXPECT_NEAR(desk.clock->now() - start, 0.25 + 0.02, 1e-6);
+}
+
+TEST(AppMenuPress, UnhidesAndActivatesTheAppBeforePressing) {
+  auto desk = Desk::standard();
+  const auto menus = readMenus(desk.sys, 501, false);
+  ASSERT_TRUE(menus);
+  const auto plan = AppMenuAccess::plan(*menus, false);
+  ASSERT_TRUE(plan);
+  auto notes = desk.sys.workspace->application(501);
+  ASSERT_TRUE(notes->hide());
+  desk.sys.workspace->application(502)->activate();
+  EXPECT_TRUE(perform(desk.sys, plan->newWindow.handle, plan->newWindow.entry, true, 501));
+  EXPECT_FALSE(notes->isHidden());
+  EXPECT_TRUE(notes->isActive());
+  // Unhidden and activated through the workspace before the press.
+  std::vector<std::string> steps;
+  for (const auto& a : desk.model->actions()) {
+    if (a.pid == 501) steps.push_back(a.action);
+  }
+  EXPECT_EQ(steps, (std::vector<std::string>{"hide", "unhide", "activate", "AXPress"}));
+  // Pressed as a command-N entry, a Shift-Command-N entry fails the check before pressing.
+  const auto& folder = plan->others.front();
+  ASSERT_EQ(folder.entry.modifiers, 1);
+  auto presses = [&] {
+    std::vector<std::string> out;
+    for (const auto& a : desk.model->actions()) {
+      if (a.action == "AXPress") out.push_back(a.title);
+    }
+    return out;
+  };
+  const auto before = presses();
+  EXPECT_FALSE(perform(desk.sys, folder.handle, folder.entry, true, 501));
+  EXPECT_EQ(presses(), before);
+  EXPECT_TRUE(perform(desk.sys, folder.handle, folder.entry, false, 501));
+  EXPECT_EQ(presses().size(), before.size() + 1);
+  EXPECT_EQ(presses().back(), "New Folder");
 }

@@ -54,6 +54,15 @@ TEST(DockBadges, LinkedAppIsFoundUnderBothPathsAndLaterItemsWin) {
   EXPECT_EQ(badges->at(bundles.real), "7");  // the later item resolves to the same bundle
 }
 
+TEST(DockBadges, CanonicallyEquivalentPathsAreOneKey) {
+  // Neither path exists, so each is its own resolved form.
+  auto desk = Desk::fromJson(dockJson(R"({"title": "One", "path": "/Applications/Caf\u00E9.app", "badge": "1"},
+      {"title": "Two", "path": "/Applications/Cafe\u0301.app", "badge": "2"})"));
+  const auto badges = DockBadges::read(desk.sys);
+  ASSERT_TRUE(badges);
+  EXPECT_EQ(*badges, (std::map<std::string, std::string>{{"/Applications/Caf\u00E9.app", "2"}}));
+}
+
 TEST(DockBadges, AbsentWithoutADockOrItsTree) {
   auto noDock = Desk::fromJson(R"({"apps": [{"pid": 1}]})");
   EXPECT_FALSE(DockBadges::read(noDock.sys));
@@ -88,4 +97,17 @@ TEST(DockExpose, LooksAtTheFirstHundredItemsWithinHalfASecond) {
   EXPECT_FALSE(DockExpose::showAllWindows(slow.sys, "/Applications/A60.app"));  // 0.02 s per item
   EXPECT_LE(slow.clock->now() - start, DockExpose::timeLimit + 1e-6);
   EXPECT_TRUE(slow.model->actions().empty());
+}
+
+TEST(DockReads, AHungDockCostsTheirTimeouts) {
+  auto desk = Desk::fromJson(dockJson(R"({"title": "Notes", "path": "/Applications/Notes.app", "badge": "1"})", R"("hung": true, )"));
+  // Showing all windows gives up after its first call of 0.25 s.
+  double start = desk.clock->now();
+  EXPECT_FALSE(DockExpose::showAllWindows(desk.sys, "/Applications/Notes.app"));
+  EXPECT_NEAR(desk.clock->now() - start, DockExpose::perCall, 1e-6);
+  // The badge read sets no timeout of its own: the system-wide one bounds each call.
+  ASSERT_EQ(desk.ax().setMessagingTimeout(desk.ax().systemWide(), 1.0f), platform::ax::code::success);
+  start = desk.clock->now();
+  EXPECT_FALSE(DockBadges::read(desk.sys));
+  EXPECT_NEAR(desk.clock->now() - start, 1.0, 1e-6);
 }

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -9,8 +10,9 @@
 
 namespace kittest {
 
-// Passes every call to another Accessibility and notes the attribute writes and actions, so a test
-// can check which writes a routine made and in what order.
+// Passes every call to another Accessibility and notes the attribute reads and writes, actions and
+// messaging timeouts ("timeout 0.25"), so a test can check which calls a routine made and in what
+// order.
 class RecordingAccessibility final : public platform::ax::Accessibility {
  public:
   explicit RecordingAccessibility(std::shared_ptr<platform::ax::Accessibility> inner) : inner_(std::move(inner)) {}
@@ -26,7 +28,12 @@ class RecordingAccessibility final : public platform::ax::Accessibility {
 
   platform::ax::Element application(platform::Pid pid) override { return inner_->application(pid); }
   platform::ax::Element systemWide() override { return inner_->systemWide(); }
-  platform::ax::Code setMessagingTimeout(const platform::ax::Element& e, float s) override { return inner_->setMessagingTimeout(e, s); }
+  platform::ax::Code setMessagingTimeout(const platform::ax::Element& e, float s) override {
+    std::ostringstream text;
+    text << "timeout " << s;
+    note(text.str());
+    return inner_->setMessagingTimeout(e, s);
+  }
   platform::ax::Code copyAttribute(const platform::ax::Element& e, std::string_view a, platform::ax::Value& out) override {
     note("copy " + std::string(a));
     return inner_->copyAttribute(e, a, out);

@@ -2,6 +2,7 @@
 
 #include "Platform/PlatformTestSupport.hpp"
 #include "QuaymateKit/VerifiedRaise.hpp"
+#include "RecordingAccessibility.hpp"
 
 using namespace quaymatekit;
 using namespace quaymatekit::WindowAccess;
@@ -109,6 +110,9 @@ TEST(WindowMenuTitles, Matching) {
       {"Budget", "Report", std::nullopt},
       {"", "Report", std::nullopt},
       {"12 ", "12", M::exact},
+      {"Cafe\u0301", "Caf\u00E9", M::exact},  // canonically equal
+      {"Cafe\u0301 \u2014 Menu", "Caf\u00E9", M::normalized},
+      {"1 Caf\u00E9.txt", "Cafe\u0301 \u2013 Draft", M::normalized},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.candidate) + " / " + c.target);
@@ -150,6 +154,22 @@ TEST(ActiveSpace, RaisedWindowIsEffectiveWhenFrontOnScreenAndFocused) {
   EXPECT_FALSE(isRaisedWindowEffective(desk.sys, desk.window(5, "a"), app, 5, 11, {}, true));
   // An app that reports neither a focused nor a main window counts as raised.
   EXPECT_TRUE(isRaisedWindowEffective(desk.sys, desk.window(6, "x"), desk.ax().application(6), 6, 21, {}, true));
+}
+
+TEST(ActiveSpace, RaiseCheckGivesWindowAndAppTheirTimeouts) {
+  auto desk = Desk::fromJson(R"({"apps": [{"pid": 5, "name": "A", "windows": [{"title": "a", "number": 11, "main": true}]}]})");
+  auto recording = std::make_shared<kittest::RecordingAccessibility>(desk.sys.accessibility);
+  desk.sys.accessibility = recording;
+  const auto window = desk.window(5, "a");
+  const auto app = desk.ax().application(5);
+  recording->clear();
+  EXPECT_TRUE(isRaisedWindowEffective(desk.sys, window, app, 5, 11, {}, true));
+  EXPECT_EQ(recording->calls(),
+            (std::vector<std::string>{"timeout 0.25", "copy AXMinimized", "timeout 0.25", "copy AXFocusedWindow"}));
+  // An app in the background is not checked at all.
+  recording->clear();
+  EXPECT_FALSE(isRaisedWindowEffective(desk.sys, window, app, 5, 11, {}, false));
+  EXPECT_TRUE(recording->calls().empty());
 }
 
 namespace {
@@ -208,6 +228,54 @@ TEST(WindowMenuSearch, WindowListEntries) {
       {"title": "Report", "raises": "Report"})"));
   EXPECT_FALSE(findWindowListMenuItem(shifted.ax().application(5), {"Report"}, true, true,
                                       WindowReadBudget(1.0, 0.25, [&] { return shifted.clock->now(); }), reader(shifted.sys)));
+}
+
+TEST(WindowMenuSearch, ScansTwelveMenusFromTheRightAndEightyItemsOfEach) {
+  // `menus` menus after the Apple and app menus; the leftmost holds `fillers` plain items
+  // ahead of the entries, the others one plain item each.
+  auto desk = [](int menus, int fillers) {
+    std::string target = R"({"title": "Minimize", "key": "M"}, {"separator": true})";
+    for (int i = 0; i < fillers; ++i) target += R"(, {"title": "Filler )" + std::to_string(i) + R"("})";
+    target += R"(, {"title": "Report", "raises": "Report"})";
+    std::string json = R"({"apps": [{"pid": 5, "name": "A", "windows": [{"title": "Report"}], "menus": [
+        {"title": "Apple", "items": []}, {"title": "A", "items": []}, {"title": "Leftmost", "items": [)" + target + "]}";
+    for (int m = 1; m < menus; ++m) json += R"(, {"title": "M)" + std::to_string(m) + R"(", "items": [{"title": "Plain"}]})";
+    return Desk::fromJson(json + "]}]}");
+  };
+  struct Case {
+    int menus, fillers;
+    bool found;
+  };
+  // The entry is the leftmost menu's item number fillers + 3.
+  const Case cases[] = {{12, 0, true}, {13, 0, false}, {1, 77, true}, {1, 78, false}, {12, 77, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.menus << " menus, " << c.fillers << " fillers");
+    auto d = desk(c.menus, c.fillers);
+    auto clock = d.clock;
+    auto budget = [clock] { return WindowReadBudget(10.0, 0.25, [clock] { return clock->now(); }); };
+    const auto app = d.ax().application(5);
+    const auto read = reader(d.sys);
+    EXPECT_EQ(findWindowMenuItem("Report", app, budget(), read).has_value(), c.found);
+    EXPECT_EQ(findWindowListMenuItem(app, {"Report"}, true, false, budget(), read).has_value(), c.found);
+  }
+}
+
+TEST(WindowMenuSearch, ASpentBudgetEndsTheTwoSearchesDifferently) {
+  // Every call costs 0.01 s. The exact entry is found after ten calls; the window-list search
+  // reads the whole menu before matching and runs out of time inside it.
+  auto desk = Desk::fromJson(R"({"apps": [{"pid": 5, "name": "A", "latency": 0.01, "windows": [{"title": "Report"}],
+      "menus": [{"title": "Apple", "items": []}, {"title": "A", "items": []}, {"title": "File", "items": []},
+      {"title": "Window", "items": [{"title": "Minimize", "key": "M"}, {"separator": true}, {"title": "Report", "raises": "Report"},
+      {"title": "Budget"}, {"title": "Notes"}]}]}]})");
+  auto clock = desk.clock;
+  auto budget = [clock](double limit) { return WindowReadBudget(limit, 0.25, [clock] { return clock->now(); }); };
+  const auto app = desk.ax().application(5);
+  const auto read = reader(desk.sys);
+  EXPECT_EQ(titleOf(desk, findWindowMenuItem("Report", app, budget(0.105), read)), "Report");
+  EXPECT_EQ(titleOf(desk, findWindowListMenuItem(app, {"Report"}, true, false, budget(1.0), read)), "Report");
+  const double start = clock->now();
+  EXPECT_FALSE(findWindowListMenuItem(app, {"Report"}, true, true, budget(0.105), read));
+  EXPECT_LE(clock->now() - start, 0.105 + 1e-6);
 }
 
 TEST(VerifiedRaise, EndToEndFallsBackToTheWindowMenu) {

@@ -110,6 +110,60 @@ TEST(ReadWindows, KeepsStandardWindowsAndDialogsAndHonoursUntitled) {
   EXPECT_EQ(app.titles(true, 1.0, 2), (std::vector<std::string>{"Report"}));
 }
 
+TEST(ReadWindows, ReportsStateAndFrameAsRead) {
+  using vidoduro::Point;
+  using vidoduro::Rect;
+  using vidoduro::Size;
+  struct Case {
+    const char* label;
+    std::vector<std::pair<std::string, std::optional<TestValue>>> changes;  // nothing: attribute missing
+    bool minimized, main;
+    Rect frame;
+  };
+  const Case cases[] = {
+      {"as read", {{"AXMinimized", true}, {"AXMain", true}}, true, true, Rect{Point{1, 2}, Size{3, 4}}},
+      {"flags that are no Booleans are false", {{"AXMinimized", std::int64_t{1}}, {"AXMain", std::string("yes")}}, false, false,
+       Rect{Point{1, 2}, Size{3, 4}}},
+      {"missing flags are false", {{"AXMinimized", std::nullopt}, {"AXMain", std::nullopt}}, false, false, Rect{Point{1, 2}, Size{3, 4}}},
+      {"a position that is no point", {{"AXPosition", Size{1, 2}}}, false, false, Rect{}},
+      {"a size that is no size", {{"AXSize", Point{3, 4}}}, false, false, Rect{}},
+      {"no size", {{"AXSize", std::nullopt}}, false, false, Rect{}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    TestApp app;
+    app.window("w1", "Report");
+    for (const auto& [attribute, value] : c.changes) {
+      if (value) {
+        app.attributes[{"w1", attribute}] = *value;
+      } else {
+        app.attributes.erase({"w1", attribute});
+      }
+    }
+    app.list({"w1"});
+    const WindowReadBudget budget(1, 0.25, [&] { return app.now; });
+    const auto windows = WindowAccess::readWindows(app.element("app"), true, budget, 64,
+                                                   [&](const TestElement& e, std::string_view a, float t) { return app.read(e, a, t); });
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(windows[0].isMinimized, c.minimized);
+    EXPECT_EQ(windows[0].isMain, c.main);
+    EXPECT_EQ(windows[0].frame, c.frame);
+  }
+}
+
+TEST(ReadWindows, TitlesAreClippedTo200BytesOnAScalarBoundary) {
+  std::string accented;
+  for (int i = 0; i < 150; ++i) accented += "\u00E9";  // 2 bytes each
+  TestApp app;
+  app.window("w1", accented);
+  app.window("w2", "a" + accented);
+  app.list({"w1", "w2"});
+  const auto titles = app.titles(true);
+  ASSERT_EQ(titles.size(), 2u);
+  EXPECT_EQ(titles[0], accented.substr(0, 200));
+  EXPECT_EQ(titles[1], "a" + accented.substr(0, 198));
+}
+
 TEST(ReadWindows, SpentBudgetMakesNoCall) {
   TestApp app;
   app.window("w1", "Report");
@@ -189,6 +243,50 @@ TEST(WindowActions, RaiseReportsBothCodesAndUnminimises) {
   EXPECT_TRUE(WindowAccess::raise(desk.sys, b, false));
   desk.model->setNodeError(*desk.model->window(5, "b"), "perform:AXRaise", -25205);
   EXPECT_FALSE(WindowAccess::raise(desk.sys, b, false));
+}
+
+TEST(WindowActions, DirectActionsSetTheirTimeoutBeforeTheirCalls) {
+  struct Case {
+    const char* label;
+    std::function<void(const platform::Services&, const platform::ax::Element& window)> act;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {"frontmost", [](auto& sys, auto&) { WindowAccess::makeFrontmost(sys, 5); }, {"timeout 0.25", "set AXFrontmost"}},
+      {"raise", [](auto& sys, auto& w) { WindowAccess::raiseWithCodes(sys, w, false); },
+       {"timeout 0.25", "copy AXMinimized", "set AXMain", "perform AXRaise"}},
+      {"raise with unminimise", [](auto& sys, auto& w) { WindowAccess::raiseWithCodes(sys, w, true); },
+       {"timeout 0.25", "set AXMinimized", "set AXMain", "perform AXRaise"}},
+      {"minimise sets no timeout", [](auto& sys, auto& w) { WindowAccess::setMinimized(sys, w, true); }, {"set AXMinimized"}},
+      {"close", [](auto& sys, auto& w) { WindowAccess::close(sys, w); }, {"copy AXCloseButton", "timeout 0.25", "perform AXPress"}},
+      {"watch", [](auto& sys, auto&) { WindowAccess::observeWindows(sys, 5, [] {}); }, {"timeout 0.25"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto desk = Desk::fromJson(R"({"apps": [{"pid": 5, "name": "A", "windows": [{"title": "w"}]}]})");
+    auto recording = std::make_shared<kittest::RecordingAccessibility>(desk.sys.accessibility);
+    desk.sys.accessibility = recording;
+    const auto window = desk.window(5, "w");
+    recording->clear();
+    c.act(desk.sys, window);
+    EXPECT_EQ(recording->calls(), c.calls);
+  }
+  // A minimised window is unminimised before the raise; a window without a close button is
+  // left alone.
+  auto desk = Desk::fromJson(R"({"apps": [{"pid": 5, "name": "A", "windows": [{"title": "m", "minimized": true},
+      {"title": "b", "unreadable": ["AXCloseButton"]}]}]})");
+  auto recording = std::make_shared<kittest::RecordingAccessibility>(desk.sys.accessibility);
+  desk.sys.accessibility = recording;
+  const auto minimized = desk.window(5, "m");
+  const auto buttonless = desk.window(5, "b");
+  recording->clear();
+  WindowAccess::raiseWithCodes(desk.sys, minimized, false);
+  EXPECT_EQ(recording->calls(),
+            (std::vector<std::string>{"timeout 0.25", "copy AXMinimized", "set AXMinimized", "set AXMain", "perform AXRaise"}));
+  recording->clear();
+  WindowAccess::close(desk.sys, buttonless);
+  EXPECT_EQ(recording->calls(), std::vector<std::string>{"copy AXCloseButton"});
+  EXPECT_TRUE(desk.model->window(5, "b"));
 }
 
 TEST(WindowActions, MinimiseCloseAndFrontmost) {

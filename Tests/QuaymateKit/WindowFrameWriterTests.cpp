@@ -82,6 +82,8 @@ TEST(WindowFrameWriter, EveryOutcome) {
     EXPECT_EQ(WindowFrameWriter::write(w.desk.sys, w.window, c.wanted, current, display), c.outcome);
     EXPECT_EQ(w.frame(), c.after);
     EXPECT_EQ(w.writes(), c.writes);
+    // Placement reads and writes under the window's own messaging timeout: the writer sets none.
+    for (const auto& call : w.recording->calls()) EXPECT_NE(call.rfind("timeout", 0), 0u) << call;
   }
 }
 
