@@ -99,6 +99,7 @@ TEST(HelperReplyDecoding, RefusesMalformedRepliesAsUndecodable) {
       R"({"done":true})",
       R"({"done":null})",
       R"({"done":{},"failed":{"_0":"noReply"}})",
+      R"({"failed":{"_0":"noReply"},"failed":{"_0":"unsupported"}})",
       R"({"failed":{"_0":"PermissionMissing"}})",
       R"({"failed":{"_0":"other"}})",
       R"({"failed":{}})",
@@ -159,6 +160,8 @@ TEST(HelperEventDecoding, ValidationAndRefusals) {
       {R"({"windowsChanged":[]})", CodingError::undecodable()},
       {R"({"WindowsChanged":{"pids":[1]}})", CodingError::undecodable()},
       {"{}", CodingError::undecodable()},
+      // The one case named twice: the reader cannot tell which was meant.
+      {R"({"windowsChanged":{"pids":[1]},"windowsChanged":{"pids":[2]}})", CodingError::undecodable()},
   };
   for (const auto& [text, expected] : cases) {
     SCOPED_TRACE(text);

@@ -45,6 +45,13 @@ std::vector<KindCase> kindCases() {
       {std::string(R"({"edgeClamp":{"_0":[)") + zoneJson + "]}}", R::edgeClamp({sampleZone()}),
        Op::systemDockEdgeClamp, Perm::accessibility},
       {R"({"edgeClamp":{"_0":[]}})", R::edgeClamp({}), Op::systemDockEdgeClamp, std::nullopt},
+      // Zones keep their order; each corner is written only when present.
+      {std::string(R"({"edgeClamp":{"_0":[)") + zoneJson +
+           R"(,{"displayUUID":"B","edge":"right","rect":[[2558,0],[2,1440]],"liftCoordinate":2557.5,)"
+           R"("endCorner":[[2554,1434],[6,6]]}]}})",
+       R::edgeClamp({sampleZone(), PinGuardZone{"B", DockEdge::right, Rect::make(2558, 0, 2, 1440), 2557.5,
+                                                std::nullopt, Rect::make(2554, 1434, 6, 6)}}),
+       Op::systemDockEdgeClamp, Perm::accessibility},
       {R"({"windows":{"pid":512}})", R::windows(512), Op::windowList, Perm::accessibility},
       {R"({"windowAction":{"pid":512,"window":3,"action":"minimize"}})",
        R::windowAction(512, 3, HelperWindowAction::minimize), Op::windowAction, Perm::accessibility},
@@ -141,7 +148,12 @@ void expectProblems(const std::vector<ProblemCase>& cases) {
     const HelperRequest request = json::decode<HelperRequest>(c.json);
     EXPECT_EQ(request.problem(), c.problem);
     if (c.problem) {
-      EXPECT_THROW(HelperProtocol::decodeRequest(c.json), HelperProtocol::CodingError);
+      try {
+        HelperProtocol::decodeRequest(c.json);
+        ADD_FAILURE() << "decoded";
+      } catch (const HelperProtocol::CodingError& error) {
+        EXPECT_EQ(error, HelperProtocol::CodingError::invalid(*c.problem));
+      }
     } else {
       EXPECT_EQ(HelperProtocol::decodeRequest(c.json), request);
     }
@@ -164,16 +176,16 @@ TEST(HelperRequestValidation, ProcessRuleForEveryKindThatNamesAProcess) {
       R"({"mediaNowPlaying":{"player":"spotify","pid":#}})",
       R"({"mediaCommand":{"player":"spotify","pid":#,"command":"previous"}})",
   };
+  std::vector<ProblemCase> cases;
   for (const char* kind : kinds) {
     for (const char* pid : {"0", "-5", "-2147483648", "1", "2147483647"}) {
       std::string text = kind;
       text.replace(text.find('#'), 1, pid);
-      SCOPED_TRACE(text);
-      const auto problem = json::decode<HelperRequest>(text).problem();
-      if (pid[0] == '0' || pid[0] == '-') EXPECT_EQ(problem, "invalid process");
-      else EXPECT_EQ(problem, std::nullopt);
+      const bool refused = pid[0] == '0' || pid[0] == '-';
+      cases.push_back({text, refused ? std::optional<std::string>("invalid process") : std::nullopt});
     }
   }
+  expectProblems(cases);
 }
 
 TEST(HelperRequestValidation, HandleAndFrameRulesInOrder) {
@@ -209,6 +221,11 @@ TEST(HelperRequestValidation, NonFiniteFrameIsAProblemThoughJsonCannotCarryIt) {
   EXPECT_EQ(R::avoid(7, 3, Rect::make(std::nan(""), 0, 10, 10)).problem(), "invalid frame");
   EXPECT_EQ(R::brightness(std::numeric_limits<float>::quiet_NaN()).problem(), "invalid brightness step");
   EXPECT_THROW(HelperProtocol::encode(R::makeRoom(7, 3, Rect::make(0, -inf, 10, 10))), EncodingError);
+  EXPECT_THROW(HelperProtocol::encode(R::brightness(std::numeric_limits<float>::infinity())), EncodingError);
+  PinGuardZone zone = sampleZone();
+  zone.liftCoordinate = std::nan("");
+  EXPECT_EQ(R::edgeClamp({zone}).problem(), "invalid zone");
+  EXPECT_THROW(HelperProtocol::encode(R::edgeClamp({zone})), EncodingError);
 }
 
 TEST(HelperRequestValidation, PictureAndBrightnessLimits) {

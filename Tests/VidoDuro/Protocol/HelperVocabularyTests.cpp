@@ -106,6 +106,16 @@ TEST(HelperWindowJson, AllSixKeysRequired) {
                DecodingError);
 }
 
+TEST(HelperVocabularyJson, UnknownKeysAreIgnored) {
+  EXPECT_EQ(json::decode<HelperWindow>(
+                R"({"id":7,"title":"t","frame":[[0,0],[1,1]],"minimized":true,"main":false,"windowNumber":9,"z":[1]})"),
+            (HelperWindow{7, "t", Rect::make(0, 0, 1, 1), true, false, 9}));
+  EXPECT_EQ(json::decode<HelperAppMenuItem>(R"({"title":"Quit","x":null,"handle":6})"), (HelperAppMenuItem{6, "Quit"}));
+  EXPECT_EQ(json::decode<HelperAppMenuEntries>(
+                R"({"others":[],"choices":{"title":"P","items":[],"extra":1},"unknown":{}})"),
+            (HelperAppMenuEntries{std::nullopt, HelperAppMenuChoiceGroup{"P", {}}, {}}));
+}
+
 TEST(HelperAppMenuEntriesJson, OptionalPartsLeftOutAndOthersRequired) {
   EXPECT_EQ(json::encodeToString(HelperAppMenuEntries::none()), R"({"others":[]})");
   EXPECT_EQ(json::decode<HelperAppMenuEntries>(R"({"others":[]})"), HelperAppMenuEntries::none());

@@ -89,6 +89,20 @@ TEST(MediaPlayerVocabulary, IdentifiersAndEvents) {
   EXPECT_EQ(fromName<MediaPlayer>("Spotify"), std::nullopt);
 }
 
+TEST(MediaVocabularyNames, RawTextsInDeclarationOrder) {
+  const auto players = allCases<MediaPlayer>();
+  ASSERT_EQ(players.size(), 2u);
+  EXPECT_EQ(caseName(players[0]), "spotify");
+  EXPECT_EQ(caseName(players[1]), "music");
+  EXPECT_EQ((std::vector<std::string_view>(CaseNames<MediaPlaybackState>::names.begin(),
+                                           CaseNames<MediaPlaybackState>::names.end())),
+            (std::vector<std::string_view>{"playing", "paused", "stopped", "unknown"}));
+  EXPECT_EQ(json::decode<MediaPlaybackState>("\"stopped\""), MediaPlaybackState::stopped);
+  EXPECT_THROW(json::decode<MediaPlaybackState>("\"Stopped\""), DecodingError);
+  EXPECT_EQ(json::write(json::encode(MediaCommand::playPause)), "\"playPause\"");
+  EXPECT_EQ(fromName<MediaCommand>("PlayPause"), std::nullopt);
+}
+
 TEST(MediaPlaybackStateVocabulary, FromPlayerStateCode) {
   EXPECT_EQ(playbackState(fourCharCode("kPSP")), MediaPlaybackState::playing);
   EXPECT_EQ(playbackState(fourCharCode("kPSp")), MediaPlaybackState::paused);

@@ -43,13 +43,17 @@ TEST(CapabilityVocabulary, NamesInOrderWithTheirHelperOperations) {
   ASSERT_EQ(cases.size(), 25u);
   ASSERT_EQ(std::size(table), 25u);
   HelperOperationSet used;
+  std::size_t servable = 0;
   for (std::size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(table[i].first);
     EXPECT_EQ(caseName(cases[i]), table[i].first);
     EXPECT_EQ(json::decode<Capability>(std::string("\"") + table[i].first + "\""), cases[i]);
+    EXPECT_EQ(json::write(json::encode(cases[i])), std::string("\"") + table[i].first + "\"");
     EXPECT_EQ(helperOperations(cases[i]), table[i].second);
     used.insert(table[i].second.begin(), table[i].second.end());
+    if (!table[i].second.empty()) ++servable;
   }
+  EXPECT_EQ(servable, 12u);
   for (Op unused : {Op::mediaControl, Op::displayBrightness, Op::appMenuEntries, Op::showAllWindows,
                     Op::relaunchFinder}) {
     EXPECT_EQ(used.count(unused), 0u) << caseName(unused);
