@@ -107,6 +107,9 @@ void remove(const SetupServices& services, const HelperText& text,
     try {
       services.service.unregisterAgent();
     } catch (const std::exception&) {
+      // The helper stays, but the macOS Dock is shown again all the same, as the user was
+      // told it would be; the saved values it needs stay in the defaults.
+      services.system.restoreSystemDock();
       report(text.removeFailed);
       return;
     }

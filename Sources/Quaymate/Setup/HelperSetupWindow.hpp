@@ -49,10 +49,11 @@ bool perform(HelperWindowModel::Action action, const SetupServices& services,
 // Asks whether to remove the helper: true only for the destructive second button.
 bool confirmRemoval(const HelperText& text, platform::AlertPresenter& alerts);
 
-// Removes the helper: restores the macOS Dock, unregisters the login item (a running agent
-// stops and restores the Dock too), and only once the macOS Dock is no longer hidden by this
-// helper forgets the helper's data and moves `bundle` to the Trash. Any failure is reported
-// with the `removeFailed` text; a failure before the data is forgotten leaves data and bundle.
+// Removes the helper: unregisters the login item (a running agent stops and restores the Dock
+// on its way out), restores the macOS Dock (also when unregistering failed), and only once the
+// macOS Dock is no longer hidden by this helper forgets the helper's data and moves `bundle`
+// to the Trash. Any failure is reported with the `removeFailed` text; a failure before the
+// data is forgotten leaves data and bundle.
 void remove(const SetupServices& services, const HelperText& text,
             const std::function<void(const std::filesystem::path&)>& trash,
             const std::function<void()>& forget, const std::filesystem::path& bundle,

@@ -94,12 +94,14 @@ std::optional<HelperText> HelperText::load(const fs::path& resources,
   std::error_code error;
   fs::directory_iterator entries(resources, error);
   if (error) return std::nullopt;
-  for (const fs::directory_entry& entry : entries) {
-    const std::string name = entry.path().filename().string();
+  // Stepped by hand: a listing that fails part way answers nothing rather than throwing.
+  for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+    const std::string name = entries->path().filename().string();
     constexpr std::string_view suffix = ".lproj";
     if (name.size() > suffix.size() && name.ends_with(suffix))
       names.push_back(name.substr(0, name.size() - suffix.size()));
   }
+  if (error) return std::nullopt;
   if (names.empty()) return std::nullopt;
   // Listing order is the file system's; sorting makes the fallback to the first name stable.
   std::sort(names.begin(), names.end());

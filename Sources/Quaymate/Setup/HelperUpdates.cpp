@@ -10,9 +10,6 @@ namespace quaymate::HelperUpdates {
 
 namespace {
 
-constexpr const char* abiVersionSelector = "abiVersion";
-constexpr const char* installSelector = "installUpdatesWithCompletion:";
-
 using AbiVersionFunction = std::int64_t(void*);
 using InstallFunction = void(void*, QuayfreshTextBlock);
 
@@ -40,11 +37,13 @@ std::optional<InstallUpdates> load(const std::filesystem::path& frameworkUrl,
   if (!principal) return std::nullopt;
   std::shared_ptr<platform::PluginObject> instance = principal->makeInstance();
   if (!instance) return std::nullopt;
-  auto* version = instance->method<AbiVersionFunction>(abiVersionSelector);
+  auto* version = instance->method<AbiVersionFunction>(HelperUpdaterAPI::abiVersion);
   if (version == nullptr || version(instance->object()) != abiVersion) return std::nullopt;
-  if (instance->method<InstallFunction>(installSelector) == nullptr) return std::nullopt;
+  if (instance->method<InstallFunction>(HelperUpdaterAPI::installUpdatesWithCompletion) == nullptr)
+    return std::nullopt;
   return InstallUpdates([instance](UpdateCompletion completion) {
-    auto* install = instance->method<InstallFunction>(installSelector);
+    auto* install =
+        instance->method<InstallFunction>(HelperUpdaterAPI::installUpdatesWithCompletion);
     if (install == nullptr) return false;
     QuayfreshTextBlock block{&invokeCompletion, new UpdateCompletion(std::move(completion)),
                              &releaseCompletion};

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "Platform/Bundle/Bundle.hpp"
 
@@ -14,6 +16,15 @@ using UpdateCompletion = std::function<void(std::string text)>;
 // Starts an update check that ends by calling the completion. Answers false when it could not
 // be started, in which case the completion is never called.
 using InstallUpdates = std::function<bool(UpdateCompletion completion)>;
+
+// The messages the helper sends to the updater's principal object, by selector; it sends no
+// others.
+namespace HelperUpdaterAPI {
+// No arguments; answers the interface version as an integer.
+inline constexpr std::string_view abiVersion = "abiVersion";
+// Takes a block that receives one text, the update's outcome.
+inline constexpr std::string_view installUpdatesWithCompletion = "installUpdatesWithCompletion:";
+}  // namespace HelperUpdaterAPI
 
 // Loading the updater plugin from the helper's own bundle, in setup mode only.
 namespace HelperUpdates {

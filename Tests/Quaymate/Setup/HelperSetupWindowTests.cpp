@@ -176,6 +176,20 @@ TEST(SetupAlert, UpdateButtonKeepsRunningUntilTheCompletion) {
   EXPECT_EQ(f.terminations, 1);
 }
 
+TEST(SetupAlert, AnUpdateAnsweredAtOnceEndsSetupModeOnce) {
+  // A busy updater calls the completion before its install call returns.
+  SetupFixture f;
+  f.alerts.answer(0);
+  quaymate::HelperSetupWindow::run(
+      f.services(), HelperText::english(),
+      quaymate::InstallUpdates([](const quaymate::UpdateCompletion& completion) {
+        completion("{\"outcome\":\"invalid\",\"reason\":\"busy\"}");
+        return true;
+      }),
+      f.terminate);
+  EXPECT_EQ(f.terminations, 1);
+}
+
 TEST(SetupAlert, AnUpdateThatCannotStartEndsAtOnce) {
   SetupFixture f;
   f.alerts.answer(0);
@@ -266,12 +280,25 @@ TEST(SetupRemoval, FailuresReportAndKeepWhatTheyMust) {
     const char* name;
     bool unregisterFails, dockStuck, trashFails;
     bool dataLeft;
+    Journal steps;  // after the start's own restore
   };
   const Case cases[] = {
-      {"unregister fails", true, false, false, true},
+      // The Dock is shown again even though the helper stays.
+      {"unregister fails", true, false, false, true, {"unregister", "guardOff", "restore"}},
       // The defaults hold the user's own Dock values while the Dock is hidden: they stay.
-      {"dock still hidden", false, true, false, true},
-      {"trash fails", false, false, true, false},
+      {"dock still hidden",
+       false,
+       true,
+       false,
+       true,
+       {"unregister", "guardOff", "restore", "readDock"}},
+      {"trash fails",
+       false,
+       false,
+       true,
+       false,
+       {"unregister", "guardOff", "restore", "readDock", "removeDefaults com.Orvell.Pelmora.Helper",
+        "trash Quaymate.app"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -290,6 +317,9 @@ TEST(SetupRemoval, FailuresReportAndKeepWhatTheyMust) {
     EXPECT_EQ(f.system.removedDomains.empty(), c.dataLeft);
     EXPECT_TRUE(f.system.trashed.empty());
     EXPECT_EQ(f.terminations, 1);
+    Journal expected{"guardOff", "restore"};
+    expected.insert(expected.end(), c.steps.begin(), c.steps.end());
+    EXPECT_EQ(f.journal, expected);
   }
 }
 
@@ -302,6 +332,14 @@ TEST(SetupRemoval, WithoutADockReadingNothingIsForgotten) {
   EXPECT_TRUE(f.ownDataLeft());
   EXPECT_TRUE(f.system.trashed.empty());
   EXPECT_EQ(f.alerts.shown().back().messageText, HelperText::english().removeFailed);
+}
+
+TEST(SetupRemoval, OwnDataItemsLieUnderTheLibraryFolder) {
+  const std::array<std::string, 4> expected{
+      "Caches/com.Orvell.Pelmora.Helper", "HTTPStorages/com.Orvell.Pelmora.Helper",
+      "HTTPStorages/com.Orvell.Pelmora.Helper.binarycookies",
+      "Saved Application State/com.Orvell.Pelmora.Helper.savedState"};
+  EXPECT_EQ(quaymate::HelperSetupWindow::ownDataItems("com.Orvell.Pelmora.Helper"), expected);
 }
 
 TEST(SetupRemoval, ForgettingIgnoresMissingItemsAndFollowsNoLinks) {

@@ -24,6 +24,67 @@ TEST(HelperTexts, BuiltInsHoldEveryKey) {
             "the Trash in the Finder.");
 }
 
+// Every built-in text, word for word, under its key.
+TEST(HelperTexts, BuiltInsSayExactlyThis) {
+  struct Case {
+    std::string_view key;
+    std::string english, german;
+  };
+  const Case cases[] = {
+      {"helper.title", "Pelmora Helper", "Pelmora Helper"},
+      {"helper.purpose",
+       "The helper adds system functions that an app from the Mac App Store "
+       "can\u2019t perform itself, such as window previews and hiding the macOS Dock, "
+       "to Pelmora. It only runs while Pelmora needs it and asks for permissions only "
+       "when you turn on a function that needs them.",
+       "Der Helper erg\u00e4nzt Pelmora um Systemfunktionen, die eine App aus dem Mac "
+       "App Store nicht selbst ausf\u00fchren darf, etwa Fenstervorschau und das "
+       "Ausblenden des macOS-Docks. Er l\u00e4uft nur, solange Pelmora ihn braucht, "
+       "und fragt erst nach Freigaben, wenn du eine Funktion einschaltest, die sie "
+       "braucht."},
+      {"helper.statusReady", "Ready. You can close this window.",
+       "Bereit. Du kannst dieses Fenster schlie\u00dfen."},
+      {"helper.statusApproval",
+       "macOS still needs your approval: allow \u201cPelmora Helper\u201d in Login "
+       "Items.",
+       "macOS braucht noch deine Zustimmung: Erlaube \u201ePelmora Helper\u201c in "
+       "den Anmeldeobjekten."},
+      {"helper.statusFailed",
+       "The helper couldn\u2019t be set up. Move it to the Applications folder and "
+       "open it again.",
+       "Der Helper lie\u00df sich nicht einrichten. Lege ihn in den Ordner "
+       "\u201eProgramme\u201c und \u00f6ffne ihn erneut."},
+      {"helper.done", "Done", "Fertig"},
+      {"helper.remove", "Remove Helper\u2026", "Helper entfernen \u2026"},
+      {"helper.loginItems", "Open Login Items", "Anmeldeobjekte \u00f6ffnen"},
+      {"helper.confirmTitle", "Remove Pelmora Helper?", "Pelmora Helper entfernen?"},
+      {"helper.confirmText",
+       "Pelmora keeps working, but without the functions that need the helper. The "
+       "macOS Dock is shown again.",
+       "Pelmora l\u00e4uft weiter, aber ohne die Funktionen, die den Helper brauchen. "
+       "Das macOS-Dock wird wieder eingeblendet."},
+      {"helper.cancel", "Cancel", "Abbrechen"},
+      {"helper.confirmRemove", "Remove", "Entfernen"},
+      {"helper.removeFailed",
+       "The helper couldn\u2019t be removed completely. Move \u201cPelmora "
+       "Helper\u201d to the Trash in the Finder.",
+       "Der Helper lie\u00df sich nicht vollst\u00e4ndig entfernen. Lege "
+       "\u201ePelmora Helper\u201c im Finder in den Papierkorb."},
+      {"helper.checkForUpdates", "Check for Updates\u2026", "Nach Updates suchen \u2026"},
+  };
+  ASSERT_EQ(std::size(cases), HelperText::keys.size());
+  HelperText english = HelperText::english();
+  HelperText german = HelperText::german();
+  for (std::size_t index = 0; index < std::size(cases); ++index) {
+    const Case& c = cases[index];
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(HelperText::keys[index], c.key);  // keys in field order
+    ASSERT_NE(english.field(c.key), nullptr);
+    EXPECT_EQ(*english.field(c.key), c.english);
+    EXPECT_EQ(*german.field(c.key), c.german);
+  }
+}
+
 TEST(HelperTexts, WithoutLanguageFoldersTheFirstLanguageChooses) {
   bundletest::TempFolder folder;
   fs::create_directories(folder / "Quaymate.app" / "Contents" / "Resources");
