@@ -48,6 +48,15 @@ struct DockActionStep {
   static constexpr double minimumPause = 0.1;  // seconds
   static constexpr double maximumPause = 10;   // seconds
 
+  // A closed range of pauses in seconds.
+  struct PauseRange {
+    double lowerBound;
+    double upperBound;
+    constexpr bool contains(double seconds) const { return seconds >= lowerBound && seconds <= upperBound; }
+  };
+  // The pauses a step may hold: minimumPause...maximumPause.
+  static constexpr PauseRange pauseRange{minimumPause, maximumPause};
+
   DockAction action;
   std::optional<double> pause;  // seconds, within minimumPause...maximumPause when present
 

@@ -38,15 +38,6 @@ CodingPath pathWith(const json::Decoder& in, std::string_view key) {
   throw DecodingError(DecodingError::Kind::dataCorrupted, pathWith(in, key), std::string(description));
 }
 
-// The canonical (tabs) structure of a settings document: everything under its shared or own tab
-// sets. Entries there must carry their identity.
-bool isCanonicalStructure(const CodingPath& path) {
-  for (const auto& key : path) {
-    if (!key.isIndex() && (key.text() == "sharedTabs" || key.text() == "ownTabs")) return true;
-  }
-  return false;
-}
-
 bool isGroupMember(const CodingPath& path) {
   for (const auto& key : path) {
     if (!key.isIndex() && key.text() == "members") return true;
@@ -58,7 +49,8 @@ bool isGroupMember(const CodingPath& path) {
 // the document; elsewhere (older documents) the tile gets a new identity.
 Uuid missingTileID(const json::Decoder& in) {
   const CodingPath path = in.codingPath();
-  if (isCanonicalStructure(path)) {
+  // Entries of the canonical (tabs) structure must carry their identity.
+  if (LegacyIdentityContext::isCanonical(path)) {
     throw CanonicalStructureError(pathText(pathWith(in, "id")), std::string(DockItemReasons::missingID));
   }
   if (auto* c = LegacyIdentityContext::of(in)) return c->missingID(pathText(in.codingPath()));
@@ -107,7 +99,12 @@ DockItem DockItem::widgetTile(DockWidget widget) {
 
 DockItem DockItem::link(const URL& url, std::optional<std::string> name) {
   DockItem item{.id = Uuid::random(), .kind = DockItemKind::link};
-  item.url = url.absoluteString();
+  // A stored link never holds a user name or password, also when the caller built the URL
+  // itself rather than taking it from DockLink::url.
+  URL withoutCredentials = url;
+  withoutCredentials.user.reset();
+  withoutCredentials.password.reset();
+  item.url = withoutCredentials.absoluteString();
   item.name = std::move(name);
   return item;
 }

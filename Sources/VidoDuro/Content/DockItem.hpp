@@ -62,6 +62,7 @@ struct DockItem {
   // The member list is stored as given; an empty list stays an empty list.
   static DockItem group(std::optional<std::string> name, std::vector<DockItem> members);
   static DockItem widgetTile(DockWidget widget);
+  // `url` is the absolute text of the URL without any user name or password.
   static DockItem link(const URL& url, std::optional<std::string> name = std::nullopt);
 
   // ---- derived values

@@ -58,6 +58,11 @@ TEST(DockActionStepConstruction, ClampsPausesIntoRange) {
     SCOPED_TRACE(c.given ? std::to_string(*c.given) : "absent");
     EXPECT_EQ(DockActionStep(DockAction(DockActionKind::undo), c.given).pause, c.stored);
   }
+  EXPECT_EQ(DockActionStep::pauseRange.lowerBound, 0.1);
+  EXPECT_EQ(DockActionStep::pauseRange.upperBound, 10);
+  EXPECT_TRUE(DockActionStep::pauseRange.contains(0.1) && DockActionStep::pauseRange.contains(10));
+  EXPECT_FALSE(DockActionStep::pauseRange.contains(0.09) || DockActionStep::pauseRange.contains(10.01));
+  EXPECT_EQ(DockAction::maximumSteps, 20u);
 }
 
 TEST(DockActionDecoding, ReadsKindDeviceAndSteps) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -7,6 +9,7 @@
 #include "VidoDuro/Content/DockItem.hpp"
 #include "VidoDuro/Content/DockLink.hpp"
 #include "VidoDuro/Content/Lossy.hpp"
+#include "VidoDuro/Storage/LegacyIdentityContext.hpp"
 
 #include "VidoDuro/Content/ContentPrinters.hpp"
 
@@ -281,24 +284,27 @@ TEST(DockItemDecoding, MembersThatAreNotAListCostOneEntryWithALedgerAndFailWitho
 }
 
 TEST(DockItemDecoding, AMissingIDInsideTheTabStructureFailsTheWholeRead) {
-  LenientRead r;
-  const std::string doc = R"({"sharedTabs":{"tabs":[{"layout":[{"kind":"trash"}]}]}})";
-  const json::Document parsed = json::Document::parse(doc);
-  const json::Decoder root = parsed.root(&r.context);
-  const json::Decoder shared = root.nested("sharedTabs");
-  const json::Decoder tabs = shared.nested("tabs");
-  std::optional<CanonicalStructureError> caught;
-  tabs.forEachElement([&](const json::Decoder& tab) {
-    try {
-      (void)lossyList<DockItem>(tab, "layout");
-    } catch (const CanonicalStructureError& e) {
-      caught = e;
-    }
-  });
-  ASSERT_TRUE(caught);
-  EXPECT_EQ(caught->path, "sharedTabs.tabs[0].layout[0].id");
-  EXPECT_EQ(caught->reason, DockItemReasons::missingID);
-  EXPECT_EQ(r.ledger->dropped(), 0);
+  for (const char* structure : {"sharedTabs", "ownTabs"}) {
+    SCOPED_TRACE(structure);
+    LenientRead r;
+    const std::string doc = fmt::format(R"({{"{}":{{"tabs":[{{"layout":[{{"kind":"trash"}}]}}]}}}})", structure);
+    const json::Document parsed = json::Document::parse(doc);
+    const json::Decoder root = parsed.root(&r.context);
+    const json::Decoder shared = root.nested(structure);
+    const json::Decoder tabs = shared.nested("tabs");
+    std::optional<CanonicalStructureError> caught;
+    tabs.forEachElement([&](const json::Decoder& tab) {
+      try {
+        (void)lossyList<DockItem>(tab, "layout");
+      } catch (const CanonicalStructureError& e) {
+        caught = e;
+      }
+    });
+    ASSERT_TRUE(caught);
+    EXPECT_EQ(caught->path, fmt::format("{}.tabs[0].layout[0].id", structure));
+    EXPECT_EQ(caught->reason, DockItemReasons::missingID);
+    EXPECT_EQ(r.ledger->dropped(), 0);
+  }
 }
 
 TEST(DockItemDecoding, AMissingIDOutsideTheTabStructureGetsAFreshOne) {
@@ -306,6 +312,100 @@ TEST(DockItemDecoding, AMissingIDOutsideTheTabStructureGetsAFreshOne) {
   const DockItem b = decodeItem(R"({"kind":"trash"})");
   EXPECT_FALSE(a.id.isNil());
   EXPECT_NE(a.id, b.id);
+}
+
+TEST(DockItemDecoding, AMissingIDOutsideTheTabStructureComesFromTheIdentityContext) {
+  const std::string doc = R"({"items":[{"kind":"app","path":"/A.app"},{"id":null,"kind":"trash"}]})";
+  const URL source = *URL::parse("file:///Users/me/Library/settings.json");
+  const auto readOnce = [&] {
+    auto identities = std::make_shared<LegacyIdentityContext>(source, "Dock");
+    const json::Context context = LegacyIdentityContext::makeContext(identities);
+    const json::Document parsed = json::Document::parse(doc);
+    auto items = *lossyList<DockItem>(parsed.root(&context), "items");
+    EXPECT_EQ(identities->supplied.size(), 2u);
+    return items;
+  };
+  const auto first = readOnce();
+  const auto second = readOnce();
+  ASSERT_EQ(first.size(), 2u);
+  ASSERT_EQ(second.size(), 2u);
+  // Derived from the document's source and the tile's path: the same on every read.
+  EXPECT_EQ(first[0].id, SettingsReader::deterministicID(source, "decode:items[0]"));
+  EXPECT_EQ(first[1].id, SettingsReader::deterministicID(source, "decode:items[1]"));  // null counts as absent
+  EXPECT_EQ(first[0].id, second[0].id);
+  EXPECT_EQ(first[1].id, second[1].id);
+  EXPECT_NE(first[0].id, first[1].id);
+  // Another document gets other identities.
+  EXPECT_NE(first[0].id, SettingsReader::deterministicID(*URL::parse("file:///other.json"), "decode:items[0]"));
+}
+
+TEST(DockItemDecoding, TheFirstUnreadableKeyInReadingOrderDecidesTheError) {
+  const struct {
+    const char* members;
+    const char* path;
+    const char* description;  // for the data-corruption texts of the tile itself
+  } cases[] = {
+      // kind is read right after the id, before any target
+      {R"("kind":"nope","path":5)", "kind", nullptr},
+      // targets before the widget, action and link checks
+      {R"("kind":"widget","bookmark":"%%%")", "bookmark", nullptr},
+      {R"("kind":"link","iconAssetID":false)", "iconAssetID", nullptr},
+      // the widget check before the action is read
+      {R"("kind":"widget","action":{"kind":"fly"})", "widget", "a widget needs a known widget name"},
+      // the action and the weather place are read before an action tile is checked
+      {R"("kind":"action","weatherLocation":{"name":"x","latitude":0,"longitude":999})", "weatherLocation.latitude",
+       nullptr},
+      {R"("kind":"link","action":{"kind":"fly"})", "action.kind", nullptr},
+      {R"("kind":"action","url":"ftp://x")", "action", "an action tile needs a known action"},
+      {R"("kind":"link","url":"example.com","members":7)", "url", "a link needs a web address"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.members);
+    const DecodingError e = decodingFailure(tile(c.members));
+    EXPECT_EQ(e.path(), c.path);
+    if (c.description) {
+      EXPECT_EQ(e.kind, DecodingError::Kind::dataCorrupted);
+      EXPECT_EQ(e.debugDescription, c.description);
+    }
+  }
+  // A failing tile records no colour notice: the notice comes after the last check.
+  LenientRead r;
+  (void)r.list(R"({"items":[{"id":"6F1C2A3B-4D5E-4F60-8A7B-9C0D1E2F3A4B","kind":"link","tint":"mauve"}]})");
+  EXPECT_EQ(r.ledger->dropped(), 1);
+  ASSERT_EQ(r.ledger->issues().size(), 1u);
+  EXPECT_EQ(r.ledger->issues()[0].path, "items[0]");
+}
+
+TEST(DockItemDecoding, NullMembersAreAbsentWithoutAnIssue) {
+  LenientRead r;
+  const DockItem group = r.item(tile(R"("kind":"group","members":null)"));
+  EXPECT_FALSE(group.members);
+  EXPECT_EQ(r.ledger->dropped(), 0);
+  EXPECT_TRUE(r.ledger->issues().empty());
+}
+
+TEST(DockItemEnumerations, NamesInDeclarationOrder) {
+  const auto names = [](auto cases) {
+    std::string out;
+    for (const auto c : cases) out += (out.empty() ? "" : ",") + std::string(caseName(c));
+    return out;
+  };
+  EXPECT_EQ(names(allCases<DockItemKind>()), "app,folder,file,separator,trash,group,spacer,widget,link,action");
+  EXPECT_EQ(names(allCases<StackStyle>()), "automatic,fan,grid,list,menu");
+  EXPECT_EQ(names(allCases<StackSortKey>()), "name,dateAdded,dateModified,dateCreated,kind");
+  EXPECT_EQ(names(allCases<StackTileIcon>()), "standard,stack");
+  EXPECT_EQ(names(allCases<StackTint>()), "red,orange,yellow,green,teal,blue,purple,pink");
+  EXPECT_EQ(names(allCases<GroupClickMode>()), "panel,openAll");
+  EXPECT_EQ(names(allCases<SpacerSize>()), "small,large,flexible");
+  EXPECT_EQ(names(allCases<DockActionKind>()),
+            "volumeUp,volumeDown,toggleMute,brightnessUp,brightnessDown,copy,paste,undo,redo,audioOutput,audioInput,"
+            "ejectVolumes,sequence,launcher");
+  EXPECT_EQ(names(allCases<DockWidget>()),
+            "clock,date,calendar,weather,battery,cpu,memory,codex,claude,bluetoothBattery,gpu,timer,ipAddress,shelf");
+  for (const StackSortKey key : allCases<StackSortKey>()) {
+    SCOPED_TRACE(caseName(key));
+    EXPECT_EQ(naturallyAscending(key), key == StackSortKey::name || key == StackSortKey::kind);
+  }
 }
 
 TEST(DockItemDecoding, UnknownKeysAreIgnoredAndTextsKeptAsTheyStand) {
@@ -502,6 +602,14 @@ TEST(DockItemFactories, BuildTheirKindWithFreshIDs) {
   EXPECT_EQ(link.url, "https://Example.com/path");
   EXPECT_EQ(link.linkURL(), url);
   EXPECT_EQ(decodeItem(json::encodeToString(link)), link);
+
+  // A URL built by hand with user info: the credentials are not stored.
+  URL withCredentials = *url;
+  withCredentials.user = "ana";
+  withCredentials.password = "secret";
+  const DockItem guarded = DockItem::link(withCredentials);
+  EXPECT_EQ(guarded.url, "https://Example.com/path");
+  EXPECT_EQ(guarded.linkURL(), url);
 }
 
 TEST(DockItemDerivedValues, FallBackToTheirDefaults) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
+#include <vector>
 
 #include "VidoDuro/Content/DockWidget.hpp"
 
@@ -20,6 +22,22 @@ TEST(DockWidgetNames, AreExactAndMenuGroupsHoldEachWidgetOnce) {
     EXPECT_EQ(seen[w], 1);
   }
   EXPECT_EQ(DockWidgetMenu::menuGroups[2][1], DockWidget::claude);
+}
+
+TEST(DockWidgetNames, MenuGroupsInMenuOrder) {
+  std::vector<std::string> groups;
+  for (const auto group : DockWidgetMenu::menuGroups) {
+    std::string text;
+    for (const DockWidget w : group) text += (text.empty() ? "" : ",") + std::string(caseName(w));
+    groups.push_back(text);
+  }
+  EXPECT_EQ(groups, (std::vector<std::string>{"clock,date,calendar,timer", "battery,bluetoothBattery,cpu,gpu,memory",
+                                              "codex,claude", "weather,ipAddress", "shelf"}));
+  std::string inPlace;
+  for (const DockWidget w : allCases<DockWidget>()) {
+    if (updatesInPlace(w)) inPlace += (inPlace.empty() ? "" : ",") + std::string(caseName(w));
+  }
+  EXPECT_EQ(inPlace, "cpu,memory,codex,claude,bluetoothBattery,gpu,timer,ipAddress");
 }
 
 TEST(DockWidgetProperties, MarkTheirWidgets) {

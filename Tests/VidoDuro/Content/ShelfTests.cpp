@@ -266,6 +266,36 @@ TEST(ShelfRead, SkipsShelvesWithBadKeysOrNothingLeft) {
   EXPECT_EQ(contents.shelves.begin()->second.modified, ShelfContents::distantPast);
 }
 
+TEST(ShelfRead, OnlyHyphenatedUuidTextNamesAShelf) {
+  const struct {
+    const char* key;
+    bool kept;
+  } cases[] = {
+      {"0A1B2C3D-0000-4000-8000-00000000ABCD", true},
+      {"0a1b2c3d-0000-4000-8000-00000000abcd", true},
+      {"0A1B2C3D00004000800000000000ABCD", false},
+      {"{0A1B2C3D-0000-4000-8000-00000000ABCD}", false},
+      {" 0A1B2C3D-0000-4000-8000-00000000ABCD", false},
+      {"0A1B2C3D-0000-4000-8000-00000000ABCG", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    const ShelfContents::Reading reading = ShelfContents::read(document({{c.key, "2024-01-01T00:00:00Z"}}));
+    EXPECT_FALSE(reading.unreadable());
+    EXPECT_EQ(reading.contents.shelves.size(), c.kept ? 1u : 0u);
+  }
+}
+
+TEST(ShelfRead, AModifiedDateOfNullIsTheDistantPast) {
+  const std::string text = fmt::format(R"({{"shelves": {{"{}": {{"entries": [{{"id": "{}", "path": "/x", "name": "x"}}],
+      "modified": null}}}}}})", shelfA.text(), uuid(20).text());
+  const ShelfContents::Reading reading = ShelfContents::read(text);
+  ASSERT_FALSE(reading.unreadable());
+  ASSERT_EQ(reading.contents.shelves.count(shelfA.text()), 1u);
+  EXPECT_EQ(reading.contents.shelves.at(shelfA.text()).modified, ShelfContents::distantPast);
+}
+
 TEST(ShelfRead, KeysAreKeptAsUpperCaseUuidText) {
   const std::string lower = "0a1b2c3d-0000-4000-8000-00000000abcd";
   const Uuid id = *Uuid::parse(lower);
