@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -130,6 +131,23 @@ int onProgress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 }  // namespace
 
+SessionConfiguration URLSessionTransport::configuration() {
+  SessionConfiguration configuration;
+  for (const auto& [name, value] : UpdateRequestFactory::headers()) {
+    configuration.additionalHeaders.emplace_back(name, value);
+  }
+  configuration.setsCookies = false;
+  configuration.acceptsCookies = false;
+  configuration.usesURLCache = false;
+  configuration.storesCredentials = false;
+  configuration.requestCachePolicy = CachePolicy::reloadIgnoringLocalAndRemoteCacheData;
+  configuration.requestTimeoutSeconds = requestTimeoutSeconds;
+  configuration.resourceTimeoutSeconds = resourceTimeoutSeconds;
+  configuration.waitsForConnectivity = false;
+  configuration.minimumTLSVersion = TLSProtocolVersion::tls12;
+  return configuration;
+}
+
 std::shared_ptr<URLSessionTransport> URLSessionTransport::make(std::string_view pinnedHost, Overrides overrides) {
   return std::make_shared<URLSessionTransport>(Passkey{}, lowercased(pinnedHost), std::move(overrides));
 }
@@ -203,18 +221,32 @@ void URLSessionTransport::run(const UpdateRequest& request) {
   curl_slist* headers = nullptr;
   curl_slist* connectTo = nullptr;
   CURLcode result = CURLE_FAILED_INIT;
+  const SessionConfiguration session = configuration();
   if (curl != nullptr) {
     handle_ = curl;
-    for (const auto& [name, value] : request.headers) {
+    // The request's own headers win over the session's headers of the same name.
+    std::vector<std::pair<std::string, std::string>> fields = request.headers;
+    for (const auto& header : session.additionalHeaders) {
+      const std::string name = lowercased(header.first);
+      const bool named = std::any_of(fields.begin(), fields.end(),
+                                     [&](const auto& field) { return lowercased(field.first) == name; });
+      if (!named) fields.push_back(header);
+    }
+    for (const auto& [name, value] : fields) {
       headers = curl_slist_append(headers, (name + ": " + value).c_str());
     }
-    if (request.cachePolicy == CachePolicy::reloadIgnoringLocalAndRemoteCacheData) {
+    if (request.cachePolicy == CachePolicy::reloadIgnoringLocalAndRemoteCacheData ||
+        session.requestCachePolicy == CachePolicy::reloadIgnoringLocalAndRemoteCacheData) {
       // Nothing is cached here; this asks caches on the way not to answer from theirs either.
       headers = curl_slist_append(headers, "Cache-Control: no-cache");
       headers = curl_slist_append(headers, "Pragma: no-cache");
     }
-    const double requestTimeout = overrides_.requestTimeoutSeconds.value_or(request.timeoutSeconds);
-    const double resourceTimeout = overrides_.resourceTimeoutSeconds.value_or(resourceTimeoutSeconds);
+    // The shorter of the request's and the session's limits applies.
+    const double requestTimeout =
+        overrides_.requestTimeoutSeconds.value_or(std::min(request.timeoutSeconds, session.requestTimeoutSeconds));
+    const double resourceTimeout = overrides_.resourceTimeoutSeconds.value_or(session.resourceTimeoutSeconds);
+    const long minimumTLS = session.minimumTLSVersion == TLSProtocolVersion::tls13 ? CURL_SSLVERSION_TLSv1_3
+                                                                                   : CURL_SSLVERSION_TLSv1_2;
 
     curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
@@ -222,13 +254,14 @@ void URLSessionTransport::run(const UpdateRequest& request) {
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 0L);
-    curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    curl_easy_setopt(curl, CURLOPT_SSLVERSION, minimumTLS);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
     curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
-    // No cookie engine: cookies the server sets are neither stored nor sent back.
+    // No cookie engine (the session neither sets nor accepts cookies): cookies the server sets
+    // are neither stored nor sent back.
     curl_easy_setopt(curl, CURLOPT_COOKIEFILE, static_cast<char*>(nullptr));
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, milliseconds(requestTimeout));

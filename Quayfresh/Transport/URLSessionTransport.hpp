@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "Quayfresh/Transport/UpdateTransport.hpp"
 
@@ -23,6 +25,24 @@ struct TransportOverrides {
   std::optional<double> resourceTimeoutSeconds;
 };
 
+enum class TLSProtocolVersion { tls12, tls13 };
+
+// The settings of the ephemeral session each fetch runs on. Nothing of one fetch survives into
+// the next: no cookies, no cache, no stored credentials, no reused connection.
+struct SessionConfiguration {
+  std::vector<std::pair<std::string, std::string>> additionalHeaders;  // the request header table
+  bool setsCookies = false;     // no cookies are set on requests
+  bool acceptsCookies = false;  // accept policy "never", no cookie storage
+  bool usesURLCache = false;
+  bool storesCredentials = false;
+  CachePolicy requestCachePolicy = CachePolicy::reloadIgnoringLocalAndRemoteCacheData;
+  double requestTimeoutSeconds = 0;   // without progress, and to connect
+  double resourceTimeoutSeconds = 0;  // the whole fetch
+  bool waitsForConnectivity = false;  // fails at once when offline
+  TLSProtocolVersion minimumTLSVersion = TLSProtocolVersion::tls12;
+  bool operator==(const SessionConfiguration&) const = default;
+};
+
 // The one HTTPS transport: runs one request with libcurl on a worker thread of its own, lets
 // only the pinned host through (https, no port, user, password, query or fragment), follows no
 // redirect (a 3xx answer is handed back as it is), requires TLS 1.2 or later with peer and host
@@ -37,6 +57,9 @@ class URLSessionTransport final : public UpdateTransport, public std::enable_sha
 
   // `pinnedHost` is lower-cased.
   static std::shared_ptr<URLSessionTransport> make(std::string_view pinnedHost, Overrides overrides = {});
+
+  // A new configuration for the session of one fetch.
+  static SessionConfiguration configuration();
 
   const std::string& pinnedHost() const { return pinnedHost_; }
 

@@ -149,6 +149,9 @@ TEST(ManifestCheckReply, ShapesOfEveryOutcome) {
 TEST(QuayfreshMainJson, CompactSortedEscapedAndRepaired) {
   EXPECT_EQ(QuayfreshMain::json(Value::object().set("b", "x/y").set("a", 1)), R"({"a":1,"b":"x\/y"})");
   EXPECT_EQ(QuayfreshMain::json(Value::object().set("t", std::string("a\xff" "b"))), "{\"t\":\"a\xef\xbf\xbd" "b\"}");
+  // Quotation marks, backslashes and control characters escaped; other characters as UTF-8.
+  EXPECT_EQ(QuayfreshMain::json(Value::object().set("c", std::string("q\"b\\n\nt\tu\x01\x1f\xc3\xa9\xe2\x80\xa8"))),
+            "{\"c\":\"q\\\"b\\\\n\\nt\\tu\\u0001\\u001f\xc3\xa9\xe2\x80\xa8\"}");
   EXPECT_EQ(QuayfreshMain::json(Value::object().set("n", std::nan(""))), "{}");
 }
 

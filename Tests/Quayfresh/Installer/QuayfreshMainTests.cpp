@@ -88,6 +88,63 @@ TEST_F(QuayfreshMainTest, SecondInstallWhileOneWaitsIsBusyAndStartsNothing) {
   EXPECT_EQ(framework->installations(), 1u);
 }
 
+// A controller whose updater can always check, so that only the waiting completion tells a
+// second install request apart.
+class AlwaysReadyController final : public UpdaterController {
+ public:
+  Updater& updater() override { return updater_; }
+  void startUpdater() override {}
+  void checkForUpdates() override { ++userChecks; }
+  int userChecks = 0;
+
+ private:
+  struct ReadyUpdater final : Updater {
+    bool automaticallyChecksForUpdates() const override { return false; }
+    void setAutomaticallyChecksForUpdates(bool) override {}
+    bool automaticallyDownloadsUpdates() const override { return false; }
+    void setAutomaticallyDownloadsUpdates(bool) override {}
+    bool sendsSystemProfile() const override { return false; }
+    void setSendsSystemProfile(bool) override {}
+    double updateCheckInterval() const override { return 0; }
+    void setUpdateCheckInterval(double) override {}
+    std::string userAgentString() const override { return {}; }
+    void setUserAgentString(std::string) override {}
+    bool canCheckForUpdates() const override { return true; }
+    void checkForUpdatesInBackground() override {}
+    void resetUpdateCycle() override {}
+  };
+  ReadyUpdater updater_;
+};
+
+TEST_F(QuayfreshMainTest, InstallWhileACompletionWaitsIsBusyEvenWhenTheFrameworkCouldCheck) {
+  auto ready = std::make_shared<AlwaysReadyController>();
+  QuayfreshMain::Environment e = environment();
+  e.makeController = [ready](std::weak_ptr<UpdaterDelegate>) { return ready; };
+  main = QuayfreshMain::make(e);
+
+  Texts first;
+  Texts second;
+  main->installUpdates(first.block());
+  main->installUpdates(second.block());
+  ASSERT_EQ(second.size(), 1u);
+  EXPECT_EQ(second[0], R"({"outcome":"invalid","reason":"busy"})");
+  EXPECT_EQ(first.size(), 0u);
+  EXPECT_EQ(ready->userChecks, 1);  // no second check started
+
+  // The cycle's end answers the waiting request, once, and frees the holder.
+  main->didFinishUpdateCycle(UpdateCheckKind::userInitiated,
+                             frameworkError(UpdateFramework::ErrorCode::noUpdate));
+  main->didFinishUpdateCycle(UpdateCheckKind::background, std::nullopt);
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(first[0], R"({"outcome":"completed","reason":"noUpdate"})");
+  EXPECT_EQ(second.size(), 1u);
+
+  Texts third;
+  main->installUpdates(third.block());
+  EXPECT_EQ(third.size(), 0u);
+  EXPECT_EQ(ready->userChecks, 2);
+}
+
 TEST_F(QuayfreshMainTest, FrameworkThatCannotCheckAnswersBusy) {
   main->installUpdates();  // makes the controller
   queue->drain();
@@ -289,6 +346,16 @@ TEST(InstallerFeedRules, AcceptsHttpsFeedsAndLoopbackHttpOnly) {
       {"ftp://updates.example.test/u/appcast.xml", false, false},
       {"updates.example.test/u/appcast.xml", false, false},
       {"https://127.0.0.1/u/appcast.xml", false, false},
+      {"https://@updates.example.test/u/appcast.xml", false, false},
+      {"https://updates.example.test/u/appcast.xml?", false, false},
+      {"https://updates.example.test/u/appcast.xml#", false, false},
+      {"http://127.0.0.1:8080/u/appcast.xml?", false, false},
+      {"http://me@127.0.0.1:8080/u/appcast.xml", false, false},
+      {"http://127.0.0.1:8080/u/../appcast.xml", false, false},
+      {"http://127.0.0.1:1023/u/appcast.xml", false, false},
+      {"http://127.0.0.2:8080/u/appcast.xml", false, false},
+      {"https://updates.example.test/u/app%63ast.xml", false, false},
+      {" https://updates.example.test/u/appcast.xml", false, false},
       {"https://" + longHost + "/" + std::string(38, 'p'), true, false},  // 300 bytes
       {"https://" + longHost + "/" + std::string(39, 'p'), false, false},
   };

@@ -63,6 +63,14 @@ TEST_F(UpdateDecisionTest, AvailableManifestIsBuiltFromTheCheckedFields) {
   EXPECT_EQ(outcome, UpdateOutcome::available(expected));
 }
 
+TEST_F(UpdateDecisionTest, AbsentNotesGiveAnEmptyNoteList) {
+  const UpdateOutcome outcome = decide(compact(edited([](Value& b) { erase(b, "notes"); })));
+  ASSERT_NE(outcome.manifest(), nullptr) << outcome.caseName();
+  EXPECT_EQ(outcome.caseName(), "available");
+  EXPECT_TRUE(outcome.manifest()->notes.empty());
+  EXPECT_EQ(outcome.manifest()->note("de"), "");
+}
+
 TEST_F(UpdateDecisionTest, DownloadIsRebuiltInLowerCaseWhateverCaseTheManifestAndContextUse) {
   UpdateContext upperHost = context();
   upperHost.allowedHost = "UPDATES.Example.TEST";
@@ -195,6 +203,11 @@ TEST_F(UpdateDecisionTest, SignatureFramingAndKeyFailures) {
   changed[changed.find("101")] = '9';
   TestSigner other;
   vidoduro::Bytes forged(64, 0x5a);
+  // The same signature bytes written with "-" and "_" in place of "+" and "/".
+  vidoduro::Bytes urlSafeSignature = signer.sign(body);
+  urlSafeSignature[0] = 0xfb;  // "+" or "/" among the first characters
+  std::string urlSafe = vidoduro::base64::encode(urlSafeSignature);
+  for (char& c : urlSafe) c = c == '+' ? '-' : c == '/' ? '_' : c;
 
   const struct {
     const char* name;
@@ -206,6 +219,8 @@ TEST_F(UpdateDecisionTest, SignatureFramingAndKeyFailures) {
       {"space after the signature", signature + " \n" + body, UpdateFailure::format},
       {"63-byte signature", vidoduro::base64::encode(shortSignature) + "\n" + body, UpdateFailure::format},
       {"65-byte signature", vidoduro::base64::encode(longSignature) + "\n" + body, UpdateFailure::format},
+      {"signature without its padding", signature.substr(0, signature.find('=')) + "\n" + body, UpdateFailure::format},
+      {"signature in the URL-safe alphabet", urlSafe + "\n" + body, UpdateFailure::format},
       {"empty file", "", UpdateFailure::format},
       {"body changed after signing", signature + "\n" + changed, UpdateFailure::signature},
       {"body with an extra line feed", signature + "\n" + body + "\n", UpdateFailure::signature},

@@ -77,6 +77,13 @@ TEST_F(TransportTest, SignedManifestOverHttpsIsJudgedAndThePinnedDownloadRebuilt
   EXPECT_NE(head.find("Accept: text/plain\r\n"), std::string::npos);
   EXPECT_NE(head.find("Accept-Language: en\r\n"), std::string::npos);
   EXPECT_NE(head.find("Host: updates.example.test\r\n"), std::string::npos);
+  // The session's header table and the request's own are sent once, not twice.
+  for (const char* name : {"\r\nUser-Agent:", "\r\nAccept:", "\r\nAccept-Language:"}) {
+    SCOPED_TRACE(name);
+    const std::size_t first = head.find(name);
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(head.find(name, first + 1), std::string::npos) << head;
+  }
 }
 
 TEST_F(TransportTest, ManifestsRefusedOnTheWire) {
@@ -198,6 +205,27 @@ TEST_F(TransportTest, ClosedPortIsUnreachable) {
   const int port = ntohs(address.sin_port);
   ::close(probe);
   EXPECT_EQ(check(port, overrides(port)), UpdateOutcome::offline(UpdateFailure::unreachable));
+}
+
+TEST_F(TransportTest, UnresolvableHostNameIsDns) {
+  // Names under .invalid never resolve.
+  constexpr const char* unresolvable = "updates.example.invalid";
+  UpdateContext unresolvableContext = context();
+  unresolvableContext.allowedHost = unresolvable;
+  TransportOverrides o;
+  o.caFile = certificates.caFile().string();
+  o.requestTimeoutSeconds = 5;  // a resolver that never answers must not hold the suite up
+  o.resourceTimeoutSeconds = 8;
+  UpdateService service{URLSessionTransport::make(unresolvable, o), unresolvableContext,
+                        "https://updates.example.invalid/m/manifest.txt"};
+  auto promise = std::make_shared<std::promise<UpdateOutcome>>();
+  std::future<UpdateOutcome> answer = promise->get_future();
+  service.check([promise](UpdateOutcome outcome) { promise->set_value(std::move(outcome)); });
+  ASSERT_EQ(answer.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  const UpdateOutcome outcome = answer.get();
+  // The lookup goes to this machine's resolver; one that swallows the query says nothing here.
+  if (outcome == UpdateOutcome::offline(UpdateFailure::timeout)) GTEST_SKIP() << "the resolver did not answer";
+  EXPECT_EQ(outcome, UpdateOutcome::offline(UpdateFailure::dns));
 }
 
 TEST_F(TransportTest, CookiesAreNeitherKeptNorSentBack) {

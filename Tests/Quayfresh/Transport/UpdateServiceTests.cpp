@@ -35,6 +35,23 @@ TEST(UpdateRequestFactory, BuildsAnUncachedCookielessGetWithTheHeaderTable) {
   EXPECT_EQ(request.headers, expected);
 }
 
+TEST(URLSessionTransportConfiguration, EphemeralSessionWithTheHeaderTableAndItsTimeouts) {
+  const SessionConfiguration configuration = URLSessionTransport::configuration();
+  const std::vector<std::pair<std::string, std::string>> headers{
+      {"User-Agent", "Pelmora-UpdateCheck/1"}, {"Accept", "text/plain"}, {"Accept-Language", "en"}};
+  EXPECT_EQ(configuration.additionalHeaders, headers);
+  EXPECT_FALSE(configuration.setsCookies);
+  EXPECT_FALSE(configuration.acceptsCookies);
+  EXPECT_FALSE(configuration.usesURLCache);
+  EXPECT_FALSE(configuration.storesCredentials);
+  EXPECT_EQ(configuration.requestCachePolicy, CachePolicy::reloadIgnoringLocalAndRemoteCacheData);
+  EXPECT_EQ(configuration.requestTimeoutSeconds, 15);
+  EXPECT_EQ(configuration.resourceTimeoutSeconds, 30);
+  EXPECT_FALSE(configuration.waitsForConnectivity);
+  EXPECT_EQ(configuration.minimumTLSVersion, TLSProtocolVersion::tls12);
+  EXPECT_EQ(URLSessionTransport::configuration(), configuration);  // a new, equal one each time
+}
+
 TEST(URLSessionTransportAllows, OnlyPlainHttpsURLsOnThePinnedHost) {
   const auto transport = URLSessionTransport::make("Updates.Example.TEST");
   const struct {
