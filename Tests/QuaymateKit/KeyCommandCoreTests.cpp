@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Platform/Accessibility/Names.hpp"
 #include "Platform/Keyboard/Keyboard.hpp"
 #include "Platform/PlatformTestSupport.hpp"
 #include "QuaymateKit/KeyCommandCore.hpp"
@@ -106,6 +107,51 @@ TEST(KeyCommandCore, AnItemEnabledWithinTheRetriesIsPressed) {
   EXPECT_EQ(f.pressed(), std::vector<std::string>{"Paste"});
   EXPECT_EQ(f.waits, 2);
   EXPECT_TRUE(f.keyboard.posted().empty());
+}
+
+TEST(KeyCommandCore, UnreadableMenuAttributesAndARefusedPress) {
+  struct Case {
+    const char* name;
+    const char* item;                   // the menu item changed
+    std::function<void(platform::simulation::Node&)> change;
+    std::uint16_t key;
+    std::uint64_t flags;
+    std::vector<std::string> pressed;  // empty: the keys are posted
+    int waits;
+  };
+  const Case cases[] = {
+      // Unreadable modifiers count as 0: the undo item still matches undo, never redo.
+      {"unreadable modifiers match mask 0", "Undo",
+       [](platform::simulation::Node& n) { n.unreadable.insert(std::string(platform::ax::name::menuItemCmdModifiers)); }, 6,
+       0x100000, {"Undo"}, 0},
+      {"unreadable modifiers are not mask 1", "Redo",
+       [](platform::simulation::Node& n) { n.unreadable.insert(std::string(platform::ax::name::menuItemCmdModifiers)); }, 6,
+       0x120000, {}, 0},
+      // An enabled state that cannot be read counts as disabled: four searches, then the keys.
+      {"unreadable enabled state", "Copy",
+       [](platform::simulation::Node& n) { n.unreadable.insert(std::string(platform::ax::name::enabled)); }, 8, 0x100000, {}, 3},
+      {"refused press posts the keys", "Copy",
+       [](platform::simulation::Node& n) { n.errors["perform:AXPress"] = platform::ax::code::cannotComplete; }, 8, 0x100000, {},
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyFixture f;
+    {
+      const auto id = f.desk.model->menuItem(600, c.item).value();
+      std::lock_guard lock(f.desk.model->mutex);
+      c.change(f.desk.model->nodes.at(id));
+    }
+    EXPECT_EQ(f.send(c.key, c.flags, 600), kc::Outcome::sent);
+    EXPECT_EQ(f.waits, c.waits);
+    if (c.pressed.empty()) {
+      EXPECT_EQ(f.keyboard.posted(), (std::vector<Posted>{{600, KeyboardEvent{c.key, true, c.flags}},
+                                                          {600, KeyboardEvent{c.key, false, c.flags}}}));
+    } else {
+      EXPECT_EQ(f.pressed(), c.pressed);
+      EXPECT_TRUE(f.keyboard.posted().empty());
+    }
+  }
 }
 
 TEST(KeyCommandCore, RefusedTargetOrMissingEventsDoNothing) {

@@ -153,4 +153,36 @@ TEST(MediaAppleEvents, ARefusalWhileSendingIsNotPermitted) {
   EXPECT_EQ(media::perform(events, MediaCommand::next, MediaPlayer::music, music, 1), media::Failure::notPermitted);
 }
 
+TEST(MediaAppleEvents, EveryEventWaitsForItsReplyAtMostTheTimeout) {
+  // Records the time-out each send is given, answering like the simulated players.
+  struct Timing final : platform::AppleEvents {
+    SimulatedAppleEvents inner;
+    std::vector<double> timeouts;
+    std::optional<platform::AEAddress> processDescriptor(platform::Pid pid) override { return inner.processDescriptor(pid); }
+    std::int32_t determinePermissionToAutomate(const platform::AEAddress& t, std::uint32_t c, std::uint32_t i,
+                                               bool ask) override {
+      return inner.determinePermissionToAutomate(t, c, i, ask);
+    }
+    platform::AESendResult sendAndWait(const platform::AppleEvent& e, double t) override {
+      timeouts.push_back(t);
+      return inner.sendAndWait(e, t);
+    }
+    std::optional<platform::ScriptError> runScript(std::string_view s) override { return inner.runScript(s); }
+  };
+  EXPECT_EQ(media::defaultTimeout, 3);
+  {
+    Timing events;
+    events.inner.setPlayer(music, player("kPSP"));
+    EXPECT_EQ(media::readNowPlaying(events, music, 2.5).title, "Blue in Green");
+    EXPECT_EQ(events.timeouts, (std::vector<double>{2.5, 2.5, 2.5}));  // state, name, artist
+  }
+  {
+    Timing events;
+    events.inner.setPlayer(music, player("kPSP"));
+    EXPECT_EQ(media::perform(events, MediaCommand::playPause, MediaPlayer::music, music, media::defaultTimeout),
+              std::nullopt);
+    EXPECT_EQ(events.timeouts, std::vector<double>{3});
+  }
+}
+
 }  // namespace

@@ -37,11 +37,13 @@ struct ClampFixture {
   std::shared_ptr<platform::SimulatedEventTaps> taps = std::make_shared<platform::SimulatedEventTaps>();
   std::mutex mutex;
   std::vector<std::string> enableThreads;  // the thread each enable came from
+  std::vector<platform::QualityOfService> enableQualities;  // and that thread's quality of service
   std::shared_ptr<SystemDockEdgeClamp::Context> context = std::make_shared<SystemDockEdgeClamp::Context>(
       [this](const std::shared_ptr<platform::EventTapPort>& port, bool enabled) {
         if (enabled) {
           std::lock_guard lock(mutex);
           enableThreads.push_back(platform::currentThreadName());
+          enableQualities.push_back(platform::currentThreadQualityOfService());
         }
         port->setEnabled(enabled);
       });
@@ -65,6 +67,7 @@ TEST(SystemDockEdgeClamp, RunsTheTapOnItsOwnThreadAndStopsIt) {
   {
     std::lock_guard lock(f.mutex);
     EXPECT_EQ(f.enableThreads, std::vector<std::string>{"Pelmora.SystemDockEdgeClamp"});
+    EXPECT_EQ(f.enableQualities, std::vector<platform::QualityOfService>{platform::QualityOfService::userInteractive});
   }
   EXPECT_EQ(f.taps->liveTaps(), 1);
   EXPECT_EQ(f.move({2500, 1079}), (Point{2500, 1077}));

@@ -82,6 +82,7 @@ TEST(SystemDockVisibility, RestorePutsTheUsersValuesBackThenForgetsThem) {
                                         "remove savedSystemDockAutohideTimeModifier", "remove savedSystemDockAnimations",
                                         "synchronize"}));
   EXPECT_EQ(f.restarts(), 1);
+  EXPECT_EQ(f.refusals, (std::vector<bool>{false, false}));  // animations, then auto-hide values
   EXPECT_FALSE(vis::isHiddenByUs(f.backend));
   EXPECT_FALSE(f.backend.saved());
 }
@@ -113,6 +114,64 @@ TEST(SystemDockVisibility, FinishRestartAndForceVisibleWriteExactlyTheirKeys) {
     EXPECT_EQ(f.defaults->calls(), c.defaults);
     EXPECT_EQ(f.restarts(), c.restarts);
   }
+}
+
+TEST(SystemDockVisibility, StepsOverOurTimeModifierPutTheUsersBack) {
+  // The Dock as a finished hide leaves it: our time modifier too, the user's was 0.5.
+  struct Case {
+    const char* name;
+    std::function<plan::Progress(const vis::Backend&)> run;
+    Calls dock;
+    bool forgotten;
+  };
+  const Case cases[] = {
+      {"restart ignored hide", vis::restartIgnoredHide,
+       {"synchronize", "set autohide-time-modifier 0.5", "synchronize"}, false},
+      {"finish hide changes nothing", vis::finishHide, {"synchronize"}, false},
+      {"force visible", vis::forceVisible,
+       {"synchronize", "remove no-bouncing", "remove launchanim", "synchronize", "set autohide false",
+        "remove autohide-delay", "remove autohide-time-modifier", "synchronize"},
+       true},
+      {"restore", [](const vis::Backend& b) { return vis::apply(false, b); },
+       {"synchronize", "remove no-bouncing", "remove launchanim", "synchronize", "set autohide false",
+        "remove autohide-delay", "set autohide-time-modifier 0.5", "synchronize"},
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DockFixture f;
+    f.hiddenByUs();
+    f.dock->store("autohide-time-modifier", json::Value(1000.0));
+    f.defaults->store(vis::savedTimeModifierKey, json::Value(0.5));
+    EXPECT_TRUE(c.run(f.backend).completed());
+    EXPECT_EQ(f.dock->calls(), c.dock);
+    EXPECT_EQ(f.restarts(), c.dock.size() > 1 ? 1 : 0);
+    EXPECT_EQ(!f.backend.saved(), c.forgotten);
+  }
+}
+
+TEST(SystemDockVisibility, TheUsersValuesAreOnDiskBeforeTheFirstDockChange) {
+  DockFixture f;
+  f.dock->store("autohide-delay", json::Value(0.25));
+  // What the helper's defaults hold (as synchronised) at each change of the Dock's domain.
+  std::vector<json::Value::Object> seen;
+  vis::Backend watched = f.backend;
+  watched.writeAnimations = [&](const plan::Animations& a) {
+    seen.push_back(f.defaults->stored());
+    return f.backend.writeAnimations(a);
+  };
+  watched.write = [&](std::optional<bool> autohide, const plan::DelayChange& d, const plan::DelayChange& t) {
+    seen.push_back(f.defaults->stored());
+    return f.backend.write(autohide, d, t);
+  };
+  EXPECT_TRUE(vis::apply(true, watched).completed());
+  const json::Value::Object user{{"savedSystemDockAutohide", json::Value(false)},
+                                 {"savedSystemDockAnimations", json::Value::object()},
+                                 {"savedSystemDockAutohideDelay", json::Value(0.25)}};
+  ASSERT_EQ(seen.size(), 2u);
+  for (const auto& stored : seen) EXPECT_EQ(stored, user);
+  EXPECT_EQ(f.dock->copy("autohide-delay"), json::Value(1000.0));
+  EXPECT_EQ(f.dock->copy("autohide"), json::Value(true));
 }
 
 TEST(SystemDockVisibility, ARefusedWriteStopsTheStepAndKeepsTheSavedValues) {

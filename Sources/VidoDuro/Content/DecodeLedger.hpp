@@ -41,7 +41,8 @@ class DecodeLedger {
   // Records an issue that counts nothing (for instance a colour that names no colour).
   void append(SettingsReadIssue issue) { issues_.push_back(std::move(issue)); }
 
-  // A context holding a new ledger, for a read that decodes leniently.
+  // A context holding `ledger` under contextKey (and falling through to `parent`), for a read that
+  // decodes leniently: pass it to Document::root. The ledger must not be shared with another read.
   static json::Context makeContext(const std::shared_ptr<DecodeLedger>& ledger, const json::Context* parent = nullptr);
 
  private:

@@ -12,15 +12,19 @@ const std::string& CodingKey::text() const {
 
 std::string pathText(const CodingPath& path) {
   std::string out;
+  bool first = true;
   for (const auto& key : path) {
     if (key.isIndex()) {
       out += '[';
       out += std::to_string(key.index());
       out += ']';
     } else {
-      if (!out.empty()) out += '.';
+      // The full stop goes by position, not by what was written: a first key that is the empty
+      // text still takes its place, so {"", "x"} reads ".x".
+      if (!first) out += '.';
       out += key.text();
     }
+    first = false;
   }
   return out;
 }

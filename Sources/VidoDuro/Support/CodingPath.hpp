@@ -29,7 +29,8 @@ struct CodingKey {
 using CodingPath = std::vector<CodingKey>;
 
 // The text form of a coding path: keys joined by ".", an index written "[n]" straight after what
-// precedes it, so the keys docks, 2, ownTabs, set give "docks[2].ownTabs.set"; empty for an empty path.
+// precedes it, every text key but the first preceded by ".", so the keys docks, 2, ownTabs, set give
+// "docks[2].ownTabs.set"; empty for an empty path.
 std::string pathText(const CodingPath& path);
 
 }  // namespace vidoduro

@@ -82,6 +82,9 @@ CaseKey decodeCaseKey(const Decoder& in, std::span<const std::string_view> caseN
     }
   });
   if (!found || several) in.fail(DecodingError::Kind::typeMismatch, std::string(invalidCaseKeysMessage));
+  // A case's values are always an object, {} for a case without any: so a case that reads nothing
+  // from its payload still refuses {"keep": 5}.
+  if (found->payload.kind() != Decoder::Kind::object) found->payload.typeMismatch("an object");
   return *found;
 }
 

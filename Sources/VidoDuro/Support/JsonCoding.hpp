@@ -171,7 +171,8 @@ struct CaseKey {
 inline constexpr std::string_view invalidCaseKeysMessage = "Invalid number of keys found, expected one.";
 
 // Reads the case key of `in`: keys that name no case are ignored; no case key, or more than one,
-// fails with typeMismatch and the text "Invalid number of keys found, expected one.".
+// fails with typeMismatch and the text "Invalid number of keys found, expected one.". A payload that
+// is not an object (null included) fails with typeMismatch at the payload's path.
 CaseKey decodeCaseKey(const Decoder& in, std::span<const std::string_view> caseNames);
 CaseKey decodeCaseKey(Decoder&&, std::span<const std::string_view>) = delete;
 

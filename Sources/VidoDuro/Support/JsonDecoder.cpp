@@ -101,6 +101,9 @@ Document& Document::operator=(Document&&) noexcept = default;
 Document::~Document() = default;
 
 Document Document::parse(std::string_view bytes) {
+  // A UTF-8 byte order mark before the text is skipped (the JSON text may or may not have one): editors
+  // put one before files people edit by hand, and such a file is still the same document.
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
   if (bytes.empty()) {
     throw DecodingError(DecodingError::Kind::dataCorrupted, {}, "the data is not valid JSON: it is empty");
   }

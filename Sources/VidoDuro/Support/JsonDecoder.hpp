@@ -49,7 +49,7 @@ class Context {
 class Document {
  public:
   // Throws DecodingError (dataCorrupted) when the bytes are not valid JSON, not valid UTF-8 or
-  // nest deeper than maxNestingDepth.
+  // nest deeper than maxNestingDepth. One leading UTF-8 byte order mark is skipped.
   static Document parse(std::string_view bytes);
 
   Document(Document&&) noexcept;

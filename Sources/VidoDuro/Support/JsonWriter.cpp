@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "VidoDuro/Support/DecodingError.hpp"
+#include "VidoDuro/Support/Unicode.hpp"
 
 namespace vidoduro::json {
 
@@ -17,9 +18,12 @@ const WriterOptions WriterOptions::journal{false, true, true};
 
 namespace {
 
-// 0: copy as is; 1: escape as \uXXXX; other: the letter after the backslash.
+// 0: copy as is; 1: escape as \uXXXX; 2: a byte of a multi-byte sequence (copied once the text is
+// known to be well-formed UTF-8); other: the letter after the backslash.
+constexpr char highByte = 2;
 constexpr std::array<char, 256> makeEscapeTable(bool slash) {
   std::array<char, 256> table{};
+  for (int c = 0x80; c < 0x100; ++c) table[c] = highByte;
   if (slash) table['/'] = '/';
   for (int c = 0; c < 0x20; ++c) table[c] = 1;
   table['"'] = '"';
@@ -93,15 +97,36 @@ class WriterImpl {
   }
 
   void string(std::string_view s) {
+    // Text that never passed a reader (a file name in another encoding, say) may hold ill-formed
+    // UTF-8: it is written with U+FFFD for each ill-formed subsequence, so the output always reads
+    // back. ASCII text is never checked; other text once, from its first byte above 0x7F.
+    const std::size_t start = length_;
+    if (quoted(s)) return;
+    length_ = start;
+    quoted(unicode::toValidUtf8(s));
+  }
+
+  // Writes `s` quoted and escaped; false, with the output to be cut back, when `s` is not
+  // well-formed UTF-8.
+  bool quoted(std::string_view s) {
     // Room for the text as it is and both quotes; each escape asks for its extra room.
     char* at = reserve(s.size() + 2);
     *at++ = '"';
+    bool checked = false;
     const char* const stop = s.data() + s.size();
     for (const char* p = s.data(); p != stop; ++p) {
       const char ch = *p;
       const auto c = static_cast<unsigned char>(ch);
       const char e = escapes_[c];
       if (e == 0) {
+        *at++ = ch;
+        continue;
+      }
+      if (e == highByte) {
+        if (!checked) {
+          if (!unicode::isValidUtf8(std::string_view(p, static_cast<std::size_t>(stop - p)))) return false;
+          checked = true;
+        }
         *at++ = ch;
         continue;
       }
@@ -121,6 +146,7 @@ class WriterImpl {
     }
     *at++ = '"';
     length_ = static_cast<std::size_t>(at - out_.data());
+    return true;
   }
 
   void newline(int depth) {

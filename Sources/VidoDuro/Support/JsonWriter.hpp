@@ -24,7 +24,8 @@ inline constexpr WriterOptions protocolOptions{false, false, true};
 
 // Writes `value` as JSON text. The same value and options always give the same bytes.
 // Doubles and floats are written in their shortest round-trip form, integral ones without a
-// fraction (52.0 is "52"). Throws EncodingError for a NaN or an infinity, naming where it is.
+// fraction (52.0 is "52"). Texts are written as UTF-8 with each ill-formed subsequence as U+FFFD, so
+// the output always reads back. Throws EncodingError for a NaN or an infinity, naming where it is.
 std::string write(const Value& value, const WriterOptions& options = WriterOptions::protocol);
 
 // Appends the JSON text of `value` to `out`; same rules as `write`.

@@ -87,6 +87,62 @@ TEST(LossyList, StructuralFaultIsNeverAbsorbed) {
   LenientRead r;
   EXPECT_THROW(r.read(R"({"items":[{"kind":"a"},{"kind":"structure"}]})"), CanonicalStructureError);
   EXPECT_EQ(r.ledger->dropped(), 0);
+  EXPECT_TRUE(r.ledger->issues().empty());
+
+  // It passes on with the path and reason it was thrown with.
+  LenientRead again;
+  try {
+    (void)again.read(R"({"items":[{"x":1},{"kind":"structure"}]})");
+    FAIL() << "expected CanonicalStructureError";
+  } catch (const CanonicalStructureError& e) {
+    EXPECT_EQ(e, CanonicalStructureError("items[1]", "a stored tab needs its entry list"));
+  }
+  EXPECT_EQ(again.ledger->dropped(), 1);  // the entry before it was already counted
+}
+
+// A group-like record whose members are a lenient list of tiles: nested Lossy lists of one read.
+struct Group {
+  std::string kind;
+  std::vector<Tile> members;
+  static Group decode(const json::Decoder& in) {
+    return Group{in.required<std::string>("kind"), lossyList<Tile>(in, "members").value_or(std::vector<Tile>{})};
+  }
+};
+
+TEST(LossyList, NestedListsShareTheLedgerAndTheOverflowPassesEveryLevel) {
+  LenientRead r;
+  const json::Document doc = json::Document::parse(
+      R"({"items":[{"kind":"group","members":[{"kind":"a"},{"no":1},{"kind":"c"}]},{"members":[]}]})");
+  const auto groups = *lossyList<Group>(doc.root(&r.context), "items");
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(groups[0].members, (std::vector<Tile>{{"a", std::nullopt}, {"c", std::nullopt}}));
+  EXPECT_EQ(r.ledger->dropped(), 2);
+  ASSERT_EQ(r.ledger->issues().size(), 2u);
+  EXPECT_EQ(r.ledger->issues()[0].path, "items[0].members[1]");
+  EXPECT_EQ(r.ledger->issues()[1].path, "items[1]");
+
+  // The 1001st drop happens inside a group's members: the outer entry must not absorb it.
+  std::string members = tiles(1001, 1);
+  members = members.substr(std::string("{\"items\":").size(), members.size() - std::string("{\"items\":").size() - 1);
+  LenientRead over;
+  const json::Document big = json::Document::parse(R"({"items":[{"kind":"group","members":)" + members + "}]}");
+  EXPECT_THROW((void)lossyList<Group>(big.root(&over.context), "items"), DecodeLedger::TooManyDropped);
+  EXPECT_EQ(over.ledger->dropped(), 1001);
+  EXPECT_EQ(over.ledger->issues().size(), 1000u);
+}
+
+TEST(DecodeLedgerCounting, AppendedIssuesDoNotCountTowardTheCap) {
+  DecodeLedger ledger;
+  for (int i = 0; i < 5; ++i) ledger.append(SettingsReadIssue{"docks[0].color", "the colour names no colour", 0});
+  for (int i = 0; i < 1000; ++i) ledger.drop({"items", i});
+  EXPECT_EQ(ledger.dropped(), 1000);
+  EXPECT_EQ(ledger.issues().size(), 1005u);
+  EXPECT_EQ(ledger.issues()[5], (SettingsReadIssue{"items[0]", std::string(DecodeLedger::droppedReason), 1}));
+  EXPECT_THROW(ledger.drop({"items", 1000}), DecodeLedger::TooManyDropped);
+  EXPECT_EQ(ledger.dropped(), 1001);
+  EXPECT_EQ(ledger.issues().size(), 1005u);
+  EXPECT_EQ(DecodeLedger::cap, 1000);
+  EXPECT_EQ(DecodeLedger::contextKey, "Pelmora.decodeLedger");
 }
 
 TEST(LossyList, ValueOfAnotherTypeUnderTheKeyIsNoLedger) {
@@ -111,6 +167,9 @@ TEST(SettingsReadIssuePath, JoinsKeysAndIndices) {
   EXPECT_EQ(SettingsReadIssue::pathText({}), "");
   EXPECT_EQ(SettingsReadIssue::pathText({3, "items"}), "[3].items");
   EXPECT_EQ(SettingsReadIssue::pathText({"items", 3, "members", 1}), "items[3].members[1]");
+  // The full stop goes by position: an empty first key still counts as the first part.
+  EXPECT_EQ(SettingsReadIssue::pathText({"", "x"}), ".x");
+  EXPECT_EQ(SettingsReadIssue::pathText({"a", "", "b"}), "a..b");
 }
 
 }  // namespace

@@ -123,6 +123,35 @@ TEST(JsonDocumentParse, RefusesInvalidInputCleanly) {
   EXPECT_NO_THROW(Document::parse(std::string(maxNestingDepth, '[') + std::string(maxNestingDepth, ']')));
 }
 
+TEST(JsonDocumentParse, SkipsOneLeadingByteOrderMark) {
+  const std::string bom = "\xEF\xBB\xBF";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool parses;
+  };
+  const Case cases[] = {
+      {"before an object", bom + R"({"v":"x"})", true},
+      {"before white space", bom + " \n[1]", true},
+      {"alone", bom, false},
+      {"twice", bom + bom + "{}", false},
+      {"after white space", " " + bom + "{}", false},
+      {"inside the document", "[1," + bom + "2]", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      const Document doc = Document::parse(c.bytes);
+      EXPECT_TRUE(c.parses);
+    } catch (const DecodingError& e) {
+      EXPECT_FALSE(c.parses) << e.what();
+      EXPECT_EQ(e.kind, Kind::dataCorrupted);
+    }
+  }
+  const Document doc = Document::parse(bom + R"({"v":"x"})");
+  EXPECT_EQ(doc.root().required<std::string>("v"), "x");
+}
+
 TEST(JsonDocumentParse, DocumentsAreIndependent) {
   const Document a = Document::parse(R"({"v":"first"})");
   const Document b = Document::parse(R"({"v":"second"})");
@@ -179,6 +208,20 @@ TEST(JsonCaseKeyCoding, ExactlyOneCaseKeyIgnoringOthers) {
         EXPECT_EQ(e.kind, Kind::typeMismatch);
         EXPECT_EQ(e.debugDescription, "Invalid number of keys found, expected one.");
       }
+    }
+  }
+  // The case's values must be an object, even for a case that reads none of them.
+  for (const char* json : {R"({"done":5})", R"({"done":null})", R"({"done":[]})", R"({"failed":"x","extra":{}})"}) {
+    SCOPED_TRACE(json);
+    const Document doc = Document::parse(json);
+    const Decoder root = doc.root();
+    try {
+      (void)decodeCaseKey(root, names);
+      ADD_FAILURE();
+    } catch (const DecodingError& e) {
+      EXPECT_EQ(e.kind, Kind::typeMismatch);
+      EXPECT_EQ(e.codingPath.size(), 1u);
+      EXPECT_NE(e.debugDescription, "Invalid number of keys found, expected one.");
     }
   }
   const Document doc = Document::parse(R"({"failed":{"_0":"why"}})");

@@ -57,6 +57,39 @@ TEST(JsonWriterStrings, EscapesAndSlashesPerForm) {
   EXPECT_EQ(write(v, WriterOptions::exportDocument), R"("a/b\"c\\d\n\t\u0001é")");
 }
 
+TEST(JsonWriterStrings, IllFormedUtf8IsWrittenAsReplacementSoItReadsBack) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string written;  // the text between the quotes
+  };
+  const Case cases[] = {
+      {"well formed", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+      {"stray byte", "a\xFF" "b", "a\uFFFD" "b"},
+      {"latin-1 file name", "Caf\xE9.txt", "Caf\uFFFD.txt"},
+      {"truncated at the end", "a\xC3", "a\uFFFD"},
+      {"truncated four-byte sequence", "\xF0\x9F\x98" "x", "\uFFFDx"},
+      {"encoded surrogate", "\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},
+      {"overlong slash stays no slash", "\xC0\xAF", "\uFFFD\uFFFD"},
+      {"replacement beside an escape", "\xFF\n\xFF/", "\uFFFD\\n\uFFFD\\/"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string out = write(Value(c.text));
+    EXPECT_EQ(out, "\"" + c.written + "\"");
+    Value object = Value::object();
+    object.set(c.text, c.text);
+    const std::string document = write(object, WriterOptions::settings);
+    const Document doc = Document::parse(document);  // must not throw: the output is valid UTF-8
+    EXPECT_EQ(doc.root().keys().size(), 1u);
+  }
+  // Many replacements in a row grow the output past the room the text itself needed.
+  const std::string bad(1000, '\xFF');
+  const std::string out = write(Value(bad));
+  EXPECT_EQ(out.size(), 3000u + 2);
+  EXPECT_NO_THROW(Document::parse(out));
+}
+
 Value sample() {
   Value inner = Value::object();
   inner.set("zeta", 1).set("Alpha", 2);
@@ -77,6 +110,15 @@ TEST(JsonWriterObjects, SortedFormsOrderKeysByUtf8Bytes) {
   // "Alpha" < "zeta" (upper case sorts first in bytes); "é" (0xC3...) sorts after ASCII.
   EXPECT_EQ(write(sample(), WriterOptions::journal),
             R"({"a":{"Alpha":2,"zeta":1},"b":[],"c":{},"list":["x",2.5],"é":3})");
+}
+
+TEST(JsonWriterObjects, SortedKeysFollowUtf8BytesNotUtf16Units) {
+  // U+FFFD (EF BF BD) comes before U+1F600 (F0 9F 98 80) in UTF-8, though its UTF-16 unit (FFFD)
+  // comes after the emoji's high surrogate (D83D); U+00E9 (C3 A9) comes after "z" (7A).
+  Value v = Value::object();
+  v.set("\U0001F600", 1).set("\uFFFD", 2).set("\u00E9", 3).set("z", 4).set("Z", 5).set("", 6);
+  EXPECT_EQ(write(v, WriterOptions::journal),
+            "{\"\":6,\"Z\":5,\"z\":4,\"\u00E9\":3,\"\uFFFD\":2,\"\U0001F600\":1}");
 }
 
 TEST(JsonWriterObjects, PrettyFormUsesTwoSpacesAndSpacedColons) {
