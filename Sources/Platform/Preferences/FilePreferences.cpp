@@ -6,8 +6,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "Platform/Preferences/PreferenceDomain.hpp"
 #include "VidoDuro/Support/JsonDecoder.hpp"
@@ -41,20 +39,62 @@ json::Value jsonValue(const json::Decoder& in) {
 
 namespace {
 
-// The domain's file as an object; empty when missing or unreadable as one.
-json::Value::Object readDomainFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return {};
-  std::ostringstream text;
-  text << file.rdbuf();
-  try {
-    const auto document = json::Document::parse(text.str());
-    const json::Decoder root = document.root();
-    if (root.kind() != json::Decoder::Kind::object) return {};
-    return jsonValue(root).asObject();
-  } catch (const std::exception&) {
-    return {};
+// What is on disk for a domain.
+struct DomainFile {
+  enum class State { missing, object, damaged, unreadable };
+  State state = State::missing;
+  json::Value::Object values;  // the file's keys when it is an object, else empty
+  std::string text;            // the bytes read
+};
+
+bool readWhole(const std::string& path, std::string& text, int& error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = errno;
+    return false;
   }
+  char buffer[16384];
+  bool ok = true;
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      text.append(buffer, static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = errno;
+      ok = false;
+    }
+    break;
+  }
+  ::close(fd);
+  return ok;
+}
+
+// A file that cannot be read now (no permission, an I/O error, a folder in its place) is not
+// the same as no file: what it holds must not be replaced by only the changes made here.
+DomainFile readDomainFile(const std::string& path) {
+  DomainFile file;
+  int error = 0;
+  if (!readWhole(path, file.text, error)) {
+    file.state = error == ENOENT ? DomainFile::State::missing : DomainFile::State::unreadable;
+    file.text.clear();
+    return file;
+  }
+  try {
+    const auto document = json::Document::parse(file.text);
+    const json::Decoder root = document.root();
+    if (root.kind() != json::Decoder::Kind::object) {
+      file.state = DomainFile::State::damaged;
+      return file;
+    }
+    file.values = jsonValue(root).asObject();
+    file.state = DomainFile::State::object;
+  } catch (const std::exception&) {
+    file.state = DomainFile::State::damaged;
+  }
+  return file;
 }
 
 bool writeAll(int fd, const std::string& text) {
@@ -105,7 +145,7 @@ bool writeAtomically(const std::string& folder, const std::string& path, const s
 class FileDomain final : public PreferenceDomain {
  public:
   FileDomain(std::string folder, std::string path) : folder_(std::move(folder)), path_(std::move(path)) {
-    view_ = readDomainFile(path_);
+    view_ = readDomainFile(path_).values;
   }
 
   std::optional<json::Value> copy(std::string_view key) override {
@@ -133,8 +173,15 @@ class FileDomain final : public PreferenceDomain {
   bool synchronize() override {
     std::lock_guard lock(mutex_);
     // Changes go onto what is on disk now, so that keys others stored meanwhile survive.
-    json::Value::Object merged = readDomainFile(path_);
+    DomainFile onDisk = readDomainFile(path_);
+    if (onDisk.state == DomainFile::State::unreadable) return false;  // the changes stay pending
+    json::Value::Object merged = std::move(onDisk.values);
     if (!changes_.empty()) {
+      // A damaged file is replaced, but its bytes are kept beside it for whoever wants them back.
+      if (onDisk.state == DomainFile::State::damaged &&
+          !writeAtomically(folder_, path_ + ".damaged", onDisk.text)) {
+        return false;
+      }
       for (auto& [key, value] : changes_) apply(merged, key, value ? &*value : nullptr);
       json::Value document{merged};
       std::string text;

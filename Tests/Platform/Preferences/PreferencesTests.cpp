@@ -3,6 +3,8 @@
 #include <cmath>
 #include <filesystem>
 
+#include <unistd.h>
+
 #include "Platform/Preferences/PreferenceDomain.hpp"
 #include "Platform/TempFolder.hpp"
 
@@ -71,6 +73,34 @@ TEST(FilePreferences, UnreadableFileReadsEmptyAndIsReplacedOnlyByAWrite) {
   dock->set("autohide", json::Value(false));
   ASSERT_TRUE(dock->synchronize());
   EXPECT_EQ(TempFolder::read(file), "{\n  \"autohide\" : false\n}\n");
+  // What the damaged file held is kept beside it, not lost.
+  EXPECT_EQ(TempFolder::read(file.string() + ".damaged"), "{\"autohide\": tru");
+}
+
+TEST(FilePreferences, AFileThatCannotBeReadNowIsNeverReplaced) {
+  TempFolder temp;
+  const std::string root = temp / "p";
+  {
+    // A folder where the domain's file should be: reading it fails.
+    std::filesystem::create_directories(root + "/d.json");
+    auto domain = FilePreferences(root).domain("d");
+    domain->set("a", json::Value(1));
+    EXPECT_FALSE(domain->synchronize());
+    EXPECT_TRUE(std::filesystem::is_directory(root + "/d.json"));
+    std::filesystem::remove(root + "/d.json");
+    ASSERT_TRUE(domain->synchronize());  // the change was kept pending and goes in now
+    EXPECT_EQ(FilePreferences(root).domain("d")->copy("a"), json::Value(1));
+  }
+  if (::geteuid() != 0) {
+    // A file its owner may not read (the superuser reads every file, so only checked without).
+    TempFolder::write(root + "/e.json", "{\"kept\": true}");
+    std::filesystem::permissions(root + "/e.json", std::filesystem::perms::none);
+    auto domain = FilePreferences(root).domain("e");
+    domain->set("a", json::Value(1));
+    EXPECT_FALSE(domain->synchronize());
+    std::filesystem::permissions(root + "/e.json", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(TempFolder::read(root + "/e.json"), "{\"kept\": true}");
+  }
 }
 
 TEST(FilePreferences, FailedWriteKeepsTheOldFileAndTheChangesPending) {
