@@ -4,6 +4,7 @@
 
 #include "VidoDuro/Content/DockAlignment.hpp"
 #include "VidoDuro/Displays/CameraHousingMode.hpp"
+#include "VidoDuro/Displays/RectEquality.hpp"
 #include "VidoDuro/Support/Geometry.hpp"
 
 namespace vidoduro {
@@ -13,7 +14,8 @@ namespace vidoduro {
 struct DisplayCameraHousing {
   Rect frame;  // AppKit screen space: the gap between the two auxiliary top areas
 
-  bool operator==(const DisplayCameraHousing&) const = default;
+  // Equal when the frames cover the same area (see sameRect).
+  bool operator==(const DisplayCameraHousing& other) const { return sameRect(frame, other.frame); }
 
   // The housing of a display from what the platform reports for it: its frame, its top safe-area
   // inset and the auxiliary top areas left and right of the housing. Nothing unless all of them

@@ -86,8 +86,10 @@ Rect clearArea(const Rect& visibleFrame, const std::vector<Footprint>& footprint
 
 // The first of start, start - 1, start - 2, ... above minimumValue for which `fits` holds, or
 // the first value at or below minimumValue when none does: the answer of the walk that lowers a
-// size one point at a time. `fits` must stay true below a size once it holds for it. A start
-// beyond 2^52 (where subtracting 1 changes nothing) that does not fit is brought down to 2^52.
+// size one point at a time. `fits` must stay true below a size once it holds for it. Beyond 2^52,
+// where that walk would stall (c - 1 == c once steps fall below the spacing of doubles), every
+// double is whole: a start there that does not fit gives the largest double from 2^52 up that
+// fits, or, when even 2^52 does not, the walk's answer from 2^52.
 template <typename Fits>
 double largestFitting(double start, double minimumValue, Fits fits);
 

@@ -14,6 +14,7 @@
 #include "VidoDuro/Displays/DockAreaSettings.hpp"
 #include "VidoDuro/Displays/DockGeometry.hpp"
 #include "VidoDuro/Displays/DockMetrics.hpp"
+#include "VidoDuro/Displays/RectEquality.hpp"
 #include "VidoDuro/Displays/TabStripLayout.hpp"
 #include "VidoDuro/Displays/TileSlot.hpp"
 #include "VidoDuro/Support/Geometry.hpp"
@@ -43,7 +44,14 @@ struct DockPlacement {
   std::optional<Rect> tabStripFrame;       // AppKit screen space
   bool isFloating = false;  // floats or sits in a zone; nothing is reserved on the edge for it
 
-  bool operator==(const DockPlacement&) const = default;
+  // Member by member; rectangles compare as the same area (see sameRect).
+  bool operator==(const DockPlacement& other) const {
+    return keptIndices == other.keptIndices && metrics == other.metrics && sameRect(barFrame, other.barFrame) &&
+           sameRect(windowFrame, other.windowFrame) && magnifiedSize == other.magnifiedSize &&
+           growth == other.growth && extraDepth == other.extraDepth && growthAtLowerEnd == other.growthAtLowerEnd &&
+           growthAtUpperEnd == other.growthAtUpperEnd && sameRect(tabStripFrame, other.tabStripFrame) &&
+           isFloating == other.isFloating;
+  }
 
   // Places one dock. `visibleFrame` is the area the dock may use (normally `area`); `pinned` says
   // per slot whether the tile must never be dropped (a slot without an entry is pinned);

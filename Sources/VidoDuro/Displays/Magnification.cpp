@@ -138,12 +138,15 @@ std::vector<double> scales(const std::vector<TileSlot>& slots, const DockMetrics
 
 std::vector<double> scales(const std::vector<TileSlot>& slots, const std::vector<AxisRect>& base,
                            const DockMetrics& metrics, double cursor, double magnifiedSize, double progress, double k) {
-  const std::size_t n = std::min(slots.size(), base.size());
-  std::vector<double> out(n, 1.0);
-  if (std::isnan(cursor)) return out;
+  // Without magnification every slot gets the scale 1, rects or not; otherwise slots and rects
+  // are paired up to the shorter list.
+  const std::vector<double> ones(slots.size(), 1.0);
+  if (std::isnan(cursor)) return ones;
   const double p = progress > 0 ? std::min(1.0, progress) : 0.0;
   const Profile profile(metrics.iconSize, magnifiedSize, p, k, cursor);
-  if (!profile.active) return out;
+  if (!profile.active) return ones;
+  const std::size_t n = std::min(slots.size(), base.size());
+  std::vector<double> out(n, 1.0);
   for (std::size_t i = 0; i < n; ++i) out[i] = profile.scale(slots[i], base[i]);
   return out;
 }

@@ -28,7 +28,8 @@ inline constexpr double magnificationReserve = 4;
 // One scale per slot (icons only; everything else 1).
 std::vector<double> scales(const std::vector<TileSlot>& slots, const DockMetrics& metrics, std::optional<double> cursor,
                            double magnifiedSize, double progress, double effectWidthFactor);
-// The same over rects the caller laid out; as many entries as the shorter of slots and base.
+// The same over rects the caller laid out; as many entries as the shorter of slots and base, or
+// one per slot when there is no magnification (every scale 1).
 std::vector<double> scales(const std::vector<TileSlot>& slots, const std::vector<AxisRect>& base,
                            const DockMetrics& metrics, double cursor, double magnifiedSize, double progress,
                            double effectWidthFactor);

@@ -83,7 +83,6 @@ TEST(BarFitting, FittedIconSize) {
       {-inf, 600, 16},
       {std::nan(""), 600, 16},
       {1e300, 600, 53},
-      {1e300, 1e300, 4503599627370496.0},  // the start is brought down to 2^52
       {1e300, inf, 1e300},                 // a start that fits is the answer, as in the walk
       {2000, 600, 53},                     // long walks are bisected
   };
@@ -91,6 +90,24 @@ TEST(BarFitting, FittedIconSize) {
     SCOPED_TRACE(testing::Message() << c.desired << " in " << c.available);
     EXPECT_EQ(DockGeometry::fittedIconSize(c.desired, ten, c.available, bar48()), c.expected);
   }
+}
+
+TEST(BarFitting, HugeSizesGiveTheLargestThatFits) {
+  // Beyond 2^52 the walk cannot step down a point at a time; the answer is still the largest
+  // (whole) size whose content fits, not a cap.
+  const std::vector<TileSlot> ten(10, TileSlot::icon);
+  const DockMetrics m = bar48();
+  const auto fits = [&](double c) { return DockGeometry::contentLength(ten, m.withIconSize(c)) <= 1e300; };
+  const double size = DockGeometry::fittedIconSize(1e300, ten, 1e300, m);
+  EXPECT_GT(size, 8.9e298);  // 1e300 / (10 + 0.9 + 0.31)
+  EXPECT_TRUE(fits(size));
+  EXPECT_FALSE(fits(std::nextafter(size, inf)));
+  EXPECT_EQ(size, std::floor(size));
+  // Available room of 2^52 points or so: the search below 2^52 takes over.
+  const double below = DockGeometry::fittedIconSize(1e300, ten, 1e16, m);
+  EXPECT_TRUE(fits(below));
+  EXPECT_LE(DockGeometry::contentLength(ten, m.withIconSize(below)), 1e16);
+  EXPECT_GT(DockGeometry::contentLength(ten, m.withIconSize(below + 1)), 1e16);
 }
 
 TEST(BarFitting, BisectionAgreesWithTheWalk) {
@@ -118,7 +135,14 @@ TEST(BarFitting, LargestFittingMatchesTheWalkForFractionalStarts) {
   EXPECT_EQ(DockGeometry::largestFitting(inf, 16, [](double c) { return c <= 1e9; }), 1e9);
   EXPECT_EQ(DockGeometry::largestFitting(12, 16, [](double) { return true; }), 12);
   EXPECT_EQ(DockGeometry::largestFitting(1e300, 16, [](double) { return true; }), 1e300);
-  EXPECT_EQ(DockGeometry::largestFitting(1e300, 16, [](double c) { return c <= 1e20; }), 4503599627370496.0);
+  EXPECT_EQ(DockGeometry::largestFitting(1e300, 16, [](double c) { return c <= 1e20; }), 1e20);
+  EXPECT_EQ(DockGeometry::largestFitting(inf, 16, [](double c) { return c <= 1e300; }), 1e300);
+  EXPECT_EQ(DockGeometry::largestFitting(inf, 16, [](double c) { return c < inf; }),
+            std::numeric_limits<double>::max());
+  EXPECT_EQ(DockGeometry::largestFitting(1e300, 16, [](double c) { return c <= 4503599627370496.0; }),
+            4503599627370496.0);
+  EXPECT_EQ(DockGeometry::largestFitting(1e300, 16, [](double c) { return c <= 4503599627370495.0; }),
+            4503599627370495.0);
 }
 
 TEST(BarFrame, AlongAndAcrossEachEdge) {

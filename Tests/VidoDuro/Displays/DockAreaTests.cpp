@@ -225,3 +225,73 @@ TEST(DockArea, EntriesReadTheShownList) {
 
 }  // namespace
 }  // namespace vidoduro
+
+namespace vidoduro {
+namespace {
+
+TEST(CameraHousing, ModeIsStoredByItsRawText) {
+  EXPECT_EQ(caseName(CameraHousingMode::show), "show");
+  EXPECT_EQ(caseName(CameraHousingMode::hide), "hide");
+  EXPECT_EQ(allCases<CameraHousingMode>()[0], CameraHousingMode::show);
+  EXPECT_EQ(fromName<CameraHousingMode>("hide"), CameraHousingMode::hide);
+  for (const char* other : {"Show", "HIDE", "", "shown", " show"}) {
+    SCOPED_TRACE(other);
+    EXPECT_EQ(fromName<CameraHousingMode>(other), std::nullopt);
+  }
+  EXPECT_EQ(json::encodeToString(CameraHousingMode::hide), "\"hide\"");
+  EXPECT_EQ(json::decode<CameraHousingMode>(std::string_view("\"show\"")), CameraHousingMode::show);
+  EXPECT_THROW(json::decode<CameraHousingMode>(std::string_view("\"Hide\"")), DecodingError);
+}
+
+}  // namespace
+}  // namespace vidoduro
+
+namespace vidoduro {
+namespace {
+
+TEST(DockArea, TopDockPlacedAroundTheCameraHousing) {
+  // The area and alignment of a top dock on a display with a housing at 660...852, then the
+  // placement of ten 48-point icons (539 long) in that area: centred on the housing with `show`,
+  // on the side the alignment picks with `hide`, never under the housing.
+  const auto housing = DisplayCameraHousing::make(screen, 32, leftArea, rightArea);
+  ASSERT_TRUE(housing);
+  const Rect vis = Rect::make(0, 0, 1512, 950);
+  struct Case {
+    CameraHousingMode mode;
+    DockAlignment alignment;
+    Rect area;
+    DockAlignment used;
+    Rect bar;
+  };
+  const Case cases[] = {
+      {CameraHousingMode::show, DockAlignment::start, Rect::make(0, 0, 1512, 950), DockAlignment::center,
+       Rect::make(487, 884, 539, 62)},
+      {CameraHousingMode::show, DockAlignment::end, Rect::make(0, 0, 1512, 950), DockAlignment::center,
+       Rect::make(487, 884, 539, 62)},
+      {CameraHousingMode::hide, DockAlignment::start, Rect::make(0, 0, 660, 950), DockAlignment::start,
+       Rect::make(12, 884, 539, 62)},
+      {CameraHousingMode::hide, DockAlignment::center, Rect::make(0, 0, 660, 950), DockAlignment::center,
+       Rect::make(61, 884, 539, 62)},
+      {CameraHousingMode::hide, DockAlignment::end, Rect::make(852, 0, 660, 950), DockAlignment::end,
+       Rect::make(961, 884, 539, 62)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << caseName(c.mode) << " " << caseName(c.alignment));
+    const DockConfig top = dockOn(DockEdge::top, c.alignment);
+    const DockAreaSettings settings{{entry(top, false)}, c.mode};
+    const Rect area = DockPlacement::area(screen, vis, top, settings, nullptr, housing);
+    EXPECT_EQ(area, c.area);
+    const DockAlignment used = DockPlacement::alignment(top, settings, housing);
+    EXPECT_EQ(used, c.used);
+    const DockPlacement p = DockPlacement::compute(area, DockEdge::top, used, std::vector<TileSlot>(10, TileSlot::icon),
+                                                   {}, DockMetrics(48, 4, 0.1, 0.25, 1, std::nullopt, false),
+                                                   std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+    EXPECT_EQ(p.barFrame, c.bar);
+    if (c.mode == CameraHousingMode::hide) {
+      EXPECT_FALSE(p.barFrame.intersects(housing->frame.insetBy(0, -100)));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vidoduro

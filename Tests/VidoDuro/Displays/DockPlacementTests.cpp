@@ -120,6 +120,9 @@ TEST(DockPlacementCompute, IconSizeByLengthAndDepth) {
       {visible, tenIcons, 64.7, 4, 64, 4},
       {visible, tenIcons, 15, 4, 16, 4},
       {Rect::make(0, 0, 1440, 900), {TileSlot::icon}, 512, 4, 272, 4},  // 272 + 2 x 42 + 4 = 360
+      {Rect::make(0, 0, 1440, 900), {TileSlot::icon}, 1e300, 4, 272, 4},  // the same, without walking down
+      {Rect::make(0, 0, 1440, 900), {TileSlot::icon}, HUGE_VAL, 4, 16, 4},  // not finite: the minimum
+      {Rect::make(0, 0, 1440, 900), {TileSlot::icon}, std::nan(""), 4, 16, 4},
       {Rect::make(0, 0, 1000, 300), tenIcons, 48, 40, 48, 30},          // a tenth of the depth
       {Rect::make(0, 0, 1000, 300), tenIcons, 48, -3, 48, 0},
   };
@@ -392,6 +395,208 @@ TEST(DockPlacementCompute, GridUsesTheRowsItFills) {
   const DockPlacement flexible = place(visible, DockEdge::bottom, DockAlignment::center, slots, m, 96.0);
   EXPECT_LT(flexible.barFrame.size.width, 1416);
   EXPECT_GT(flexible.growth, 0);
+}
+
+}  // namespace
+}  // namespace vidoduro
+
+namespace vidoduro {
+namespace {
+
+TEST(DockPlacementCompute, ZonedBarFloatsWithinItsZone) {
+  // Zone (100, 100, 800, 500) of a 1000-point frame; five 48-point icons magnified to 96 (growth
+  // 130): the expanded window (534 x 110) is scaled by 1, centred in the zone, then moved to the
+  // float point within the zone, not within the frame.
+  const Rect frame = Rect::make(0, 0, 1000, 1000);
+  const std::vector<TileSlot> five(5, TileSlot::icon);
+  const DockZone zone(Rect::make(0.1, 0.1, 0.8, 0.5));
+  struct Case {
+    std::optional<double> magnified;
+    DockFloat floating;
+    Rect bar, expanded;
+  };
+  const Case cases[] = {
+      {std::nullopt, DockFloat(0, 0), Rect::make(100, 100, 274, 62), Rect::make(100, 100, 274, 62)},
+      {std::nullopt, DockFloat(1, 1), Rect::make(626, 538, 274, 62), Rect::make(626, 538, 274, 62)},
+      {96.0, DockFloat(0, 0), Rect::make(230, 100, 274, 62), Rect::make(100, 100, 534, 110)},
+      {96.0, DockFloat(1, 1), Rect::make(496, 490, 274, 62), Rect::make(366, 490, 534, 110)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.floating.x << " magnified " << c.magnified.has_value());
+    const DockPlacement p = place(frame, DockEdge::bottom, DockAlignment::center, five, wanted(), c.magnified, {},
+                                  c.floating, zone);
+    EXPECT_TRUE(p.isFloating);
+    EXPECT_EQ(p.metrics.iconSize, 48);
+    EXPECT_EQ(p.metrics.edgeMargin, 0);
+    EXPECT_EQ(p.barFrame, c.bar);
+    EXPECT_EQ(p.windowFrame, c.bar);
+    EXPECT_EQ(p.expandedWindowFrame(DockEdge::bottom), c.expanded);
+    EXPECT_FALSE(p.growthAtLowerEnd);
+    EXPECT_FALSE(p.growthAtUpperEnd);
+    EXPECT_EQ(p.growth, c.magnified ? 130 : 0);
+  }
+}
+
+TEST(DockPlacementCompute, ZoneOnASideEdgeSwapsLengthAndDepth) {
+  // A 40 x 40 zone at (100, 100) on a left edge: the working frame grows upwards to the minimum
+  // length (five icons at 16: 100 + 24) and keeps its width (the minimum depth 28 is less); the
+  // bar (28 x 100 at y 112) is then scaled by 0.4 into the zone.
+  const std::vector<TileSlot> five(5, TileSlot::icon);
+  const DockPlacement p = place(Rect::make(0, 0, 1000, 1000), DockEdge::left, DockAlignment::center, five, wanted(),
+                                std::nullopt, {}, {}, DockZone(Rect::make(0.1, 0.1, 0.04, 0.04)));
+  EXPECT_TRUE(p.isFloating);
+  EXPECT_NEAR(p.barFrame.origin.x, 114.4, 1e-9);
+  EXPECT_NEAR(p.barFrame.origin.y, 100, 1e-9);
+  EXPECT_NEAR(p.barFrame.size.width, 11.2, 1e-9);
+  EXPECT_NEAR(p.barFrame.size.height, 40, 1e-9);
+  EXPECT_NEAR(p.metrics.iconSize, 6.4, 1e-9);
+  EXPECT_NEAR(p.metrics.layoutScale(), 0.4, 1e-9);
+}
+
+TEST(DockPlacementCompute, FloatingOnSideEdges) {
+  // Ten icons on (0, 25, 1440, 875), magnified to 96 (growth 130 along y, 48 across, away from
+  // the edge): the expanded window goes into the frame's corners.
+  struct Case {
+    DockEdge edge;
+    DockFloat floating;
+    Rect bar, expanded;
+  };
+  const Case cases[] = {
+      {DockEdge::left, DockFloat(0, 0), Rect::make(0, 155, 62, 539), Rect::make(0, 25, 110, 799)},
+      {DockEdge::left, DockFloat(1, 1), Rect::make(1330, 231, 62, 539), Rect::make(1330, 101, 110, 799)},
+      {DockEdge::right, DockFloat(0, 0), Rect::make(48, 155, 62, 539), Rect::make(0, 25, 110, 799)},
+      {DockEdge::right, DockFloat(1, 1), Rect::make(1378, 231, 62, 539), Rect::make(1330, 101, 110, 799)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << caseName(c.edge) << " " << c.floating.x);
+    const DockPlacement p =
+        place(visible, c.edge, DockAlignment::center, tenIcons, wanted(), 96.0, {}, c.floating);
+    EXPECT_TRUE(p.isFloating);
+    EXPECT_EQ(p.magnifiedSize, 96);
+    EXPECT_EQ(p.growth, 130);
+    EXPECT_EQ(p.barFrame, c.bar);
+    EXPECT_EQ(p.expandedWindowFrame(c.edge), c.expanded);
+  }
+  // Along y the expanded window must fit the frame's height: 539 + 2 x 80 <= 700 at 77, not at 78.
+  const DockPlacement tight = place(Rect::make(0, 0, 800, 700), DockEdge::left, DockAlignment::center, tenIcons,
+                                    wanted(), 96.0, {}, DockFloat(0.5, 0.5));
+  EXPECT_EQ(tight.magnifiedSize, 77);
+  EXPECT_EQ(tight.growth, 80);
+}
+
+TEST(DockPlacementCompute, MagnificationLimitedByTheRoomAcross) {
+  // A frame 150 deep: the icon size falls to 42 (56 + 4 <= 60), and the magnified bar may take 80 %
+  // of the depth: 120 + 42 - 4 - 56 = 102.
+  const DockPlacement p = place(Rect::make(0, 0, 1440, 150), DockEdge::bottom, DockAlignment::center, tenIcons,
+                                wanted(), 200.0);
+  EXPECT_EQ(p.metrics.iconSize, 42);
+  EXPECT_EQ(p.barFrame, Rect::make(485, 4, 470, 56));
+  EXPECT_EQ(p.windowFrame, Rect::make(485, 0, 470, 60));
+  EXPECT_EQ(p.magnifiedSize, 102);
+  EXPECT_EQ(p.extraDepth, 60);
+  EXPECT_EQ(p.growth, 161);  // ceil(60 x 2.6131259) + 4
+  EXPECT_EQ(p.growthAtLowerEnd, 161);
+  EXPECT_EQ(p.growthAtUpperEnd, 161);
+  EXPECT_EQ(p.expandedWindowFrame(DockEdge::bottom), Rect::make(324, 0, 792, 120));
+}
+
+TEST(DockPlacementCompute, StretchedMagnificationLimitedByTheFlexibleSpacers) {
+  // Twelve icons around one flexible spacer on a frame 734 wide: content 674, stretched to 710, so
+  // the spacer is 60 long and absorbs the growth of 48 + (36 - 4) / 2.6131259 = 60.2 at most.
+  std::vector<TileSlot> slots(6, TileSlot::icon);
+  slots.push_back(TileSlot::flexibleSpacer);
+  slots.insert(slots.end(), 6, TileSlot::icon);
+  const DockPlacement p = place(Rect::make(0, 0, 734, 800), DockEdge::bottom, DockAlignment::center, slots, wanted(),
+                                96.0);
+  EXPECT_EQ(p.metrics.iconSize, 48);
+  EXPECT_EQ(p.barFrame, Rect::make(12, 4, 710, 62));
+  EXPECT_EQ(p.magnifiedSize, 60);
+  EXPECT_EQ(p.extraDepth, 12);
+  EXPECT_EQ(p.growth, 0);
+  EXPECT_FALSE(p.growthAtLowerEnd);
+  EXPECT_FALSE(p.growthAtUpperEnd);
+}
+
+}  // namespace
+}  // namespace vidoduro
+
+namespace vidoduro {
+namespace {
+
+TEST(DockPlacementCompute, HugeFramesGiveTheLargestSizeThatFits) {
+  // On a frame 1e300 points wide and deep the icon size is lowered (by search, not point by point)
+  // to the largest that fits along the edge and then across it.
+  const Rect vast = Rect::make(0, 0, 1e300, 1e300);
+  const DockPlacement p = place(vast, DockEdge::bottom, DockAlignment::center, {TileSlot::icon}, wanted(1e300), 1e300);
+  const double s = p.metrics.iconSize;
+  ASSERT_TRUE(std::isfinite(s));
+  const auto thicknessAt = [&](double c) { return wanted(c).thickness(); };
+  EXPECT_LE(thicknessAt(s) + 4, 0.4 * 1e300);
+  EXPECT_GT(thicknessAt(std::nextafter(s, HUGE_VAL)) + 4, 0.4 * 1e300);
+  EXPECT_TRUE(std::isfinite(p.growth));
+  EXPECT_TRUE(std::isfinite(p.expandedWindowFrame(DockEdge::bottom).size.width));
+}
+
+TEST(DockPlacementEquality, RectanglesCompareAsAreas) {
+  const DockPlacement p = place(visible, DockEdge::bottom, DockAlignment::center, tenIcons, wanted(), 96.0);
+  DockPlacement flipped = p;
+  // The same bar given by its opposite corner and negative sizes.
+  flipped.barFrame = Rect::make(p.barFrame.maxX(), p.barFrame.maxY(), -p.barFrame.size.width, -p.barFrame.size.height);
+  EXPECT_EQ(flipped, p);
+  flipped.barFrame.size.width -= 1;
+  EXPECT_NE(flipped, p);
+  DockPlacement withStrip = p;
+  withStrip.tabStripFrame = Rect::make(0, 0, 10, 10);
+  EXPECT_NE(withStrip, p);
+  DockPlacement moved = p;
+  moved.growth += 1;
+  EXPECT_NE(moved, p);
+
+  const DisplayCameraHousing housing{Rect::make(660, 950, 192, 32)};
+  EXPECT_EQ(housing, (DisplayCameraHousing{Rect::make(852, 982, -192, -32)}));
+  EXPECT_NE(housing, (DisplayCameraHousing{Rect::make(660, 950, 192, 31)}));
+}
+
+}  // namespace
+}  // namespace vidoduro
+
+namespace vidoduro {
+namespace {
+
+TEST(PlacementFrames, RestingFramesOnEveryEdge) {
+  // Ten 48-point icons, margin 4, centred: the resting bar window reaches from the bar across the
+  // margin to the display edge; with a tab strip the pointer regions are that window and the strip.
+  struct Case {
+    DockEdge edge;
+    DockGeometry::TabStripMetrics strip;
+    Rect resting, stripFrame;
+    double footprintWithout;
+  };
+  const Case cases[] = {
+      {DockEdge::bottom, {42, 300}, Rect::make(451, 25, 539, 66), Rect::make(571, 91, 300, 42), 66},
+      {DockEdge::top, {42, 300}, Rect::make(451, 834, 539, 66), Rect::make(571, 792, 300, 42), 66},
+      {DockEdge::left, {100, 200}, Rect::make(0, 193, 66, 539), Rect::make(66, 363, 100, 200), 66},
+      {DockEdge::right, {100, 200}, Rect::make(1374, 193, 66, 539), Rect::make(1274, 363, 100, 200), 66},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(caseName(c.edge));
+    const DockPlacement bare = place(visible, c.edge, DockAlignment::center, tenIcons, wanted());
+    EXPECT_EQ(bare.restingBarWindowFrame(c.edge), c.resting);
+    EXPECT_EQ(bare.windowFrame, c.resting);
+    EXPECT_EQ(bare.restingPointerRegions(c.edge), std::vector<Rect>{c.resting});
+    EXPECT_EQ(bare.footprint(c.edge), (DockGeometry::Footprint{c.edge, c.footprintWithout}));
+    EXPECT_EQ(bare.reservingNoTabStrip(c.edge), bare);
+
+    const DockPlacement withStrip = place(visible, c.edge, DockAlignment::center, tenIcons, wanted(), std::nullopt,
+                                          c.strip);
+    EXPECT_EQ(withStrip.restingBarWindowFrame(c.edge), c.resting);
+    EXPECT_EQ(withStrip.restingPointerRegions(c.edge), (std::vector<Rect>{c.resting, c.stripFrame}));
+    const DockPlacement stripped = withStrip.reservingNoTabStrip(c.edge);
+    EXPECT_EQ(stripped.windowFrame, c.resting);
+    EXPECT_FALSE(stripped.tabStripFrame);
+    EXPECT_EQ(stripped.barFrame, withStrip.barFrame);
+    EXPECT_EQ(stripped.metrics, withStrip.metrics);
+  }
 }
 
 }  // namespace

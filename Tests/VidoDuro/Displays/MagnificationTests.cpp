@@ -38,6 +38,10 @@ TEST(MagnificationProfile, OffWhenThereIsNothingToMagnify) {
   EXPECT_EQ(s[1], 1);
   EXPECT_GT(s[0], 1);
   EXPECT_EQ(DockGeometry::scales(slots, {laid[0]}, bar48(), 60, 96, 1, 2).size(), 1u);
+  // Without magnification every slot gets its 1, however few rects are given.
+  EXPECT_EQ(DockGeometry::scales(slots, {laid[0]}, bar48(), 60, 96, 0, 2), std::vector<double>(3, 1.0));
+  EXPECT_EQ(DockGeometry::scales(slots, {}, bar48(), 60, 48, 1, 2), std::vector<double>(3, 1.0));
+  EXPECT_EQ(DockGeometry::scales(slots, {laid[0]}, bar48(), 60, 96, 1, 0), std::vector<double>(3, 1.0));
 }
 
 TEST(MagnificationBounds, SpreadGrowthAndFlexibleLimit) {
