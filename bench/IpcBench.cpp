@@ -1,13 +1,19 @@
 // One perform round trip through the helper's transport (frames over a Unix stream socket, the
 // listener's per-message peer check, decode, executor, encode) against a raw Unix-socket
-// ping-pong of the same bytes in the same run. Report: Perform / RawPingPong.
+// ping-pong of the same bytes in the same run. The client looks for its reply for a short while
+// before it sleeps, so the raw ping-pong is measured both ways: waiting as the client waits (the
+// like-for-like baseline) and sleeping at once.
 #include <benchmark/benchmark.h>
+
+#include "BenchRatios.hpp"
 
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -39,17 +45,21 @@ std::string tempFolder() {
   return ::mkdtemp(pattern.data());
 }
 
-bool readExactly(int fd, char* buffer, std::size_t size) {
+// `spin`: look for the bytes without sleeping for this long first, as the client connection does.
+bool readExactly(int fd, char* buffer, std::size_t size, std::chrono::nanoseconds spin = {}) {
+  const auto spinUntil = std::chrono::steady_clock::now() + spin;
   std::size_t done = 0;
   while (done < size) {
-    const ssize_t n = ::recv(fd, buffer + done, size - done, 0);
+    const bool spinning = spin.count() > 0 && std::chrono::steady_clock::now() < spinUntil;
+    const ssize_t n = ::recv(fd, buffer + done, size - done, spinning ? MSG_DONTWAIT : 0);
+    if (n < 0 && spinning && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
     if (n <= 0) return false;
     done += static_cast<std::size_t>(n);
   }
   return true;
 }
 
-void BM_RawPingPong(benchmark::State& state) {
+void rawPingPong(benchmark::State& state, std::chrono::nanoseconds clientSpin) {
   const std::string folder = tempFolder();
   const std::string path = folder + "/raw.sock";
   const std::string requestBytes = wire::encodeFrame({wire::FrameKind::perform, 1, request});
@@ -71,7 +81,7 @@ void BM_RawPingPong(benchmark::State& state) {
   std::string buffer(replyBytes.size(), '\0');
   for (auto _ : state) {
     wire::writeAll(client, requestBytes);
-    readExactly(client, buffer.data(), buffer.size());
+    readExactly(client, buffer.data(), buffer.size(), clientSpin);
     benchmark::DoNotOptimize(buffer.data());
   }
   ::shutdown(client, SHUT_RDWR);
@@ -80,7 +90,11 @@ void BM_RawPingPong(benchmark::State& state) {
   ::close(listener);
   std::filesystem::remove_all(folder);
 }
+void BM_RawPingPong(benchmark::State& state) { rawPingPong(state, vidoduro::HelperClientConnection::callerSpin); }
 BENCHMARK(BM_RawPingPong)->UseRealTime();
+
+void BM_RawPingPongSleeping(benchmark::State& state) { rawPingPong(state, {}); }
+BENCHMARK(BM_RawPingPongSleeping)->UseRealTime();
 
 // The transport alone: the client connection and the server's framing, answering from the
 // connection's thread with the reply bytes and no listener, executor or peer check.
@@ -167,4 +181,9 @@ BENCHMARK(BM_PerformHandlerOnly);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return vdbench::runWithRatios(argc, argv,
+                                {{"BM_PerformRoundTrip/real_time", "BM_RawPingPong/real_time"},
+                                 {"BM_TransportEcho/real_time", "BM_RawPingPong/real_time"},
+                                 {"BM_PerformRoundTrip/real_time", "BM_RawPingPongSleeping/real_time"}});
+}
