@@ -118,19 +118,34 @@ void BM_TransportEcho(benchmark::State& state) {
 }
 BENCHMARK(BM_TransportEcho)->UseRealTime();
 
+// The helper's system on the simulated desktop, with its main loop running on a thread.
+struct SimulatedHelper {
+  std::shared_ptr<vidoduro::dispatch::RunLoop> main = std::make_shared<vidoduro::dispatch::RunLoop>();
+  std::thread mainThread{[loop = main] { loop->run(); }};
+  std::shared_ptr<quaymate::NativeHelperSystem> system = quaymate::makeNativeHelperSystem(
+      platform::simulation::makeServices(std::make_shared<platform::simulation::DesktopModel>(
+                                             std::make_shared<vidoduro::dispatch::UptimeClock>()),
+                                         main, std::make_shared<platform::MemoryLogSink>()));
+
+  std::shared_ptr<quaymate::HelperExecutor> executor() const {
+    return std::make_shared<quaymate::HelperExecutor>(system, quaymate::HelperWindowEvents::make(main));
+  }
+  ~SimulatedHelper() {
+    main->sync([] {});
+    main->stop();
+    mainThread.join();
+  }
+};
+
 void BM_PerformRoundTrip(benchmark::State& state) {
   const std::string folder = tempFolder();
-  auto main = std::make_shared<vidoduro::dispatch::RunLoop>();
-  std::thread mainThread([&] { main->run(); });
-  auto clock = std::make_shared<vidoduro::dispatch::UptimeClock>();
-  auto desktop = std::make_shared<platform::simulation::DesktopModel>(clock);
-  auto system = quaymate::makeNativeHelperSystem(
-      platform::simulation::makeServices(desktop, main, std::make_shared<platform::MemoryLogSink>()));
+  SimulatedHelper helper;
+  auto main = helper.main;
   auto session = quaymate::HelperSession::make(1e9, [] {}, [] {}, quaymate::HelperSession::scheduleOn(main));
   auto listener = quaymate::HelperListener::make(
       session, quaymate::HelperTrust::storeAppRequirement("ZQ7TW3KX0B", "com.Orvell.Pelmora"),
       [](const platform::ipc::PeerProcess&, const std::string&) { return true; },
-      [system, main] { return std::make_shared<quaymate::HelperExecutor>(system, quaymate::HelperWindowEvents::make(main)); },
+      [&helper] { return helper.executor(); },
       main);
   auto server = platform::ipc::UnixServer::listen({folder + "/helper.sock"}, listener->acceptor());
   {
@@ -146,9 +161,6 @@ void BM_PerformRoundTrip(benchmark::State& state) {
     }
   }
   server->stop();
-  main->sync([] {});
-  main->stop();
-  mainThread.join();
   std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_PerformRoundTrip)->UseRealTime();
@@ -156,15 +168,9 @@ BENCHMARK(BM_PerformRoundTrip)->UseRealTime();
 // The helper's own work for one perform, without any socket: decode, the executor's checks, the
 // bridge and the reply's encoding. What the round trip costs beyond the transport.
 void BM_PerformHandlerOnly(benchmark::State& state) {
-  auto main = std::make_shared<vidoduro::dispatch::RunLoop>();
-  std::thread mainThread([&] { main->run(); });
-  auto clock = std::make_shared<vidoduro::dispatch::UptimeClock>();
-  auto desktop = std::make_shared<platform::simulation::DesktopModel>(clock);
-  auto system = quaymate::makeNativeHelperSystem(
-      platform::simulation::makeServices(desktop, main, std::make_shared<platform::MemoryLogSink>()));
+  SimulatedHelper helper;
   {
-    quaymate::HelperEndpoint endpoint(
-        std::make_shared<quaymate::HelperExecutor>(system, quaymate::HelperWindowEvents::make(main)));
+    quaymate::HelperEndpoint endpoint(helper.executor());
     endpoint.hello(5, [](std::int64_t, std::vector<std::string>, std::vector<std::string>) {});
     std::string answer;
     for (auto _ : state) {
@@ -173,9 +179,6 @@ void BM_PerformHandlerOnly(benchmark::State& state) {
     }
     if (answer != reply) state.SkipWithError("unexpected reply");
   }
-  main->sync([] {});
-  main->stop();
-  mainThread.join();
 }
 BENCHMARK(BM_PerformHandlerOnly);
 
