@@ -4,6 +4,7 @@
 //   quaymate-client perform REQUEST_JSON    one request; prints the reply's JSON
 //   quaymate-client perform                 one request per line of standard input, one reply per line
 //   quaymate-client watch PID...            watches the apps' windows; prints each event until interrupted
+//                                           (a refused watch is told on standard error)
 //
 // The exit status is 1 when the helper cannot be reached or closes the connection.
 #include <condition_variable>
@@ -86,9 +87,12 @@ int main(int argc, char** argv) {
       over = true;
       ended.notify_all();
     });
+    // Standard output carries the events alone; a watch the helper refuses is told on standard error.
+    const std::string done = HelperProtocol::encode(vidoduro::HelperReply::done());
     for (const auto pid : pids) {
-      if (!performOne(*connection, HelperProtocol::encode(vidoduro::HelperRequest::watchWindows(pid))))
-        return fail("the helper closed the connection");
+      const auto reply = connection->performData(HelperProtocol::encode(vidoduro::HelperRequest::watchWindows(pid)));
+      if (!reply) return fail("the helper closed the connection");
+      if (*reply != done) std::cerr << "quaymate-client: watching " << pid << ": " << *reply << "\n";
     }
     std::unique_lock lock(mutex);
     ended.wait(lock, [&] { return over; });

@@ -85,7 +85,8 @@ int run() {
   const auto& mainLoop = vidoduro::dispatch::RunLoop::main();
   auto services = makeDefaultServices();
   if (!services) return 1;
-  auto system = makeNativeHelperSystem(*services);
+  // The one bridge of the process: the session, every connection and the termination step share it.
+  auto system = NativeHelperSystem::shared(*services);
   const std::string socketPath = vidoduro::HelperWire::socketPath();
 
   auto session = HelperSession::make(

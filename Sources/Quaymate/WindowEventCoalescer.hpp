@@ -11,6 +11,7 @@
 
 #include "Quaymate/HelperSystem.hpp"
 #include "VidoDuro/Protocol/HelperFailure.hpp"
+#include "VidoDuro/Protocol/HelperProtocol.hpp"
 #include "VidoDuro/Support/Dispatch/Scheduler.hpp"
 
 namespace quaymate {
@@ -36,7 +37,7 @@ class HelperWindowEvents final : public std::enable_shared_from_this<HelperWindo
   // nothing when observing cannot start.
   using Observe = std::function<std::optional<HelperStopAction>(Action fired)>;
 
-  static constexpr std::size_t maxWatched = 128;   // processes per connection
+  static constexpr std::size_t maxWatched = vidoduro::HelperProtocol::maxWatchedApps;  // processes per connection
   static constexpr double minimumDelay = 0.15;     // seconds from the first change to its flush
   static constexpr double minimumSpacing = 0.5;    // seconds between flushes that deliver
 

@@ -22,6 +22,8 @@
 #include "Quaymate/HelperAgent.hpp"
 #include "VidoDuro/Protocol/HelperClientConnection.hpp"
 #include "VidoDuro/Protocol/HelperProtocol.hpp"
+#include "VidoDuro/Support/JsonCoding.hpp"
+#include "VidoDuro/Support/JsonDecoder.hpp"
 
 extern char** environ;
 
@@ -75,9 +77,9 @@ quaymate::CodeIdentity theApp() {
   return identity;
 }
 
-// Starts a program with extra environment variables; its output goes to `output`.
+// Starts a program with extra environment variables; it reads `input` and writes to `output`.
 pid_t spawn(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& extra,
-            const std::string& output = "/dev/null") {
+            const std::string& output = "/dev/null", const std::string& input = "/dev/null") {
   std::vector<std::string> environment;
   for (char** entry = environ; *entry; ++entry) {
     const std::string text = *entry;
@@ -92,7 +94,7 @@ pid_t spawn(const std::vector<std::string>& arguments, const std::map<std::strin
   envp.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   // The test runner may have SIGTERM blocked or ignored; the program starts with defaults.
@@ -174,6 +176,18 @@ std::string readFile(const std::string& path) {
   return text.str();
 }
 
+// The macOS Dock's "autohide" as the agent left it in its preference file.
+std::optional<bool> dockAutohide(const std::string& path) {
+  try {
+    const std::string text = readFile(path);
+    const auto document = vidoduro::json::Document::parse(text);
+    auto root = document.root();
+    return root.optional<bool>("autohide");
+  } catch (const vidoduro::Error&) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
 TEST(AgentProgram, ServesATrustedClientAndEndsWithStatusZeroOnSigterm) {
@@ -195,7 +209,11 @@ TEST(AgentProgram, ServesATrustedClientAndEndsWithStatusZeroOnSigterm) {
   const auto dock = client->perform(HelperRequest::systemDockState());
   ASSERT_TRUE(dock.as<HelperReply::SystemDock>()) << HelperProtocol::encode(dock);
   EXPECT_TRUE(dock.as<HelperReply::SystemDock>()->dock.hiddenByHelper) << HelperProtocol::encode(dock);
+  const std::string dockFile = agent.folder.path + "/config/Pelmora/com.apple.dock.json";
+  EXPECT_EQ(dockAutohide(dockFile), true);
+  // The client is still connected, so only the termination step can show the macOS Dock again.
   EXPECT_EQ(agent.terminate(), 0);
+  EXPECT_EQ(dockAutohide(dockFile), false) << readFile(dockFile);
   EXPECT_NE(::access(agent.socket.c_str(), F_OK), 0) << "the socket goes with the agent";
   EXPECT_EQ(client->perform(HelperRequest::trashFull()), HelperReply::failed(HelperFailure::noReply));
 }
@@ -250,16 +268,61 @@ TEST(ClientTool, TalksToTheAgentAndFailsWithoutOne) {
   Agent agent({QUAYMATE_CLIENT_PATH});
   ASSERT_GT(agent.pid, 0);
   const std::string output = agent.folder.path + "/out.txt";
-  auto run = [&](const std::vector<std::string>& arguments) {
+  auto run = [&](const std::vector<std::string>& arguments, const std::string& input = "/dev/null") {
     std::vector<std::string> full{QUAYMATE_CLIENT_PATH};
     full.insert(full.end(), arguments.begin(), arguments.end());
-    const pid_t pid = spawn(full, agent.environment(), output);
+    const pid_t pid = spawn(full, agent.environment(), output, input);
     return waitFor(pid, 20);
   };
   EXPECT_EQ(run({"hello", "--version", "1"}), 0);
   EXPECT_EQ(readFile(output), "{\"version\":5,\"operations\":[],\"missingPermissions\":[]}\n");
   EXPECT_EQ(run({"perform", R"({"windows":{"pid":502}})"}), 0);
   EXPECT_EQ(readFile(output).rfind("{\"windows\":{\"_0\":[{", 0), 0u) << readFile(output);
+  // Without a request argument: one request per line of standard input on one connection (its
+  // window handles carry over from line to line), one reply per line, empty lines skipped.
+  const std::string input = agent.folder.path + "/requests.txt";
+  {
+    std::ofstream lines(input);
+    lines << "{\"trashFull\":{}}\n\n{\"windows\":{\"pid\":502}}\nnot json\n"
+          << "{\"windowAction\":{\"pid\":502,\"window\":1,\"action\":\"raise\"}}\n";
+  }
+  EXPECT_EQ(run({"perform"}, input), 0);
+  std::vector<std::string> replies;
+  {
+    std::istringstream text(readFile(output));
+    for (std::string line; std::getline(text, line);) replies.push_back(line);
+  }
+  ASSERT_EQ(replies.size(), 4u) << readFile(output);
+  EXPECT_EQ(replies[0].rfind("{\"trashFull\":{\"_0\":", 0), 0u) << replies[0];
+  EXPECT_EQ(replies[1].rfind("{\"windows\":{\"_0\":[{\"id\":1,", 0), 0u) << replies[1];
+  EXPECT_EQ(replies[2], HelperProtocol::encode(HelperReply::failed(HelperFailure::invalidRequest)));
+  EXPECT_EQ(replies[3], HelperProtocol::encode(HelperReply::done())) << "the handle of the listing above";
+
+  // watch: standard output carries each event line, nothing else, until the tool is ended.
+  const std::string watched = agent.folder.path + "/events.txt";
+  const pid_t watcher = spawn({QUAYMATE_CLIENT_PATH, "watch", "501"}, agent.environment(), watched);
+  ASSERT_GT(watcher, 0);
+  const std::string changes = agent.folder.path + "/changes.txt";
+  bool seen = false;
+  // Another client moves Notes' first window to and fro until the watch, set up meanwhile, sees it.
+  for (int round = 0; round < 40 && !seen; ++round) {
+    {
+      std::ofstream lines(changes);
+      lines << "{\"windows\":{\"pid\":501}}\n{\"windowAction\":{\"pid\":501,\"window\":1,\"action\":\""
+            << (round % 2 == 0 ? "minimize" : "unminimize") << "\"}}\n";
+    }
+    EXPECT_EQ(run({"perform"}, changes), 0);
+    for (int i = 0; i < 20 && !seen; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      seen = readFile(watched).find('\n') != std::string::npos;
+    }
+  }
+  ASSERT_TRUE(seen);
+  ::kill(watcher, SIGTERM);
+  waitFor(watcher, 10);
+  std::istringstream events(readFile(watched));
+  for (std::string line; std::getline(events, line);)
+    EXPECT_EQ(line, HelperProtocol::encode(vidoduro::HelperEvent::windowsChanged({501})));
   EXPECT_EQ(agent.terminate(), 0);
   EXPECT_EQ(run({"hello"}), 1);
 }

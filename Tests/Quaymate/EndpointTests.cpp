@@ -134,6 +134,21 @@ TEST(HelperEndpoint, EncodeReplyBoundaries) {
   EXPECT_EQ(atLimit.size(), overhead + bytesAtLimit / 3 * 4);
   EXPECT_EQ(HelperEndpoint::encodeReply(HelperReply::picture(vidoduro::Bytes(bytesAtLimit + 3, 1))),
             failed(HelperFailure::systemRefused));
+  // To the byte, with a reply whose size any length of text reaches: 33554432 bytes travel as
+  // they are, 33554433 are replaced.
+  const std::size_t badgeOverhead = HelperProtocol::encode(HelperReply::badges({{"k", ""}})).size();
+  for (const std::size_t size : {HelperProtocol::maxReplyBytes - 1, HelperProtocol::maxReplyBytes,
+                                 HelperProtocol::maxReplyBytes + 1}) {
+    SCOPED_TRACE(size);
+    const HelperReply badges = HelperReply::badges({{"k", std::string(size - badgeOverhead, 'b')}});
+    const std::string sent = HelperEndpoint::encodeReply(badges);
+    if (size <= HelperProtocol::maxReplyBytes) {
+      EXPECT_EQ(sent.size(), size);
+      EXPECT_EQ(sent, HelperProtocol::encode(badges));
+    } else {
+      EXPECT_EQ(sent, failed(HelperFailure::systemRefused));
+    }
+  }
   // A reply that cannot be encoded at all goes out as empty data.
   vidoduro::HelperWindow window{};
   window.frame.origin.x = std::numeric_limits<double>::infinity();

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <future>
+#include <latch>
 #include <thread>
 #include <vector>
 
@@ -109,6 +111,47 @@ TEST(HelperListener, AcceptedConnectionIsServedAndCountedClosedOnce) {
   EXPECT_EQ(rig.restores, 1) << "closed once, however the connection ends";
 }
 
+TEST(HelperListener, ConnectionThatEndsAtOnceIsCountedOpenBeforeItsClose) {
+  ListenerRig rig;
+  // The main queue is held while a peer connects and goes away, so that the open and the close
+  // of its connection are both waiting there; counted in the wrong order, the close would be a
+  // surplus one and the open would stay counted for good.
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  rig.main->post([released] { released.wait(); });
+  const int fd = ipctest::rawConnect(rig.folder.socket());
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  EXPECT_TRUE(eventually([&] { return rig.executorsMade == 1 && rig.server->openConnections() == 0; }));
+  release.set_value();
+  EXPECT_EQ(rig.open(), 0);
+  EXPECT_EQ(rig.restores, 1) << "the last close restores once";
+}
+
+TEST(HelperListener, EveryWayOfEndingCountsTheConnectionClosedOnce) {
+  // The close handler stands for both the invalidation and the interruption handler; however
+  // often they fire, the session hears of one close.
+  ListenerRig rig;
+  for (const int firings : {1, 2, 3}) {
+    SCOPED_TRACE(firings);
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    auto peer = platform::ipc::PeerProcess::ofSocket(pair[0]);
+    ASSERT_TRUE(peer);
+    auto connection = std::make_shared<platform::ipc::Connection>(platform::ipc::UniqueFd(pair[0]), std::move(*peer),
+                                                                  wire::maxPayloadToHelper);
+    const auto handlers = rig.listener->shouldAccept(connection);
+    ASSERT_TRUE(handlers);
+    ASSERT_TRUE(handlers->closed);
+    EXPECT_EQ(rig.open(), 1);
+    for (int i = 0; i < firings; ++i) handlers->closed();
+    rig.main->sync([] {});
+    EXPECT_EQ(rig.open(), 0);
+    EXPECT_EQ(rig.restores, firings) << "one restore for each connection's last close";
+    ::close(pair[1]);
+  }
+}
+
 TEST(HelperListener, ReplyFramesCarryTheRequestIdAndOtherKindsFromTheClientClose) {
   ListenerRig rig;
   const int fd = ipctest::rawConnect(rig.folder.socket());
@@ -177,11 +220,15 @@ TEST(HelperTransportLoad, EightClientsThousandRequestsEachInOrderWhileOffendersA
   rig.system->apps[600] = HelperAppInfo{600, true, false, true, std::string("com.example.a")};
   constexpr int clients = 8, requests = 1000;
   std::atomic<int> failures{0};
+  // Every client is connected before the offenders come, so the open count never falls to 0 in
+  // between and the one restore below is the last close's.
+  std::latch connected(clients);
   std::vector<std::thread> threads;
   for (int c = 0; c < clients; ++c) {
     threads.emplace_back([&, c] {
       auto client = rig.client();
       client->hello(5);
+      connected.count_down();
       std::mutex mutex;
       std::condition_variable done;
       std::vector<int> order;
@@ -218,6 +265,7 @@ TEST(HelperTransportLoad, EightClientsThousandRequestsEachInOrderWhileOffendersA
       wire::encodeFrame({wire::FrameKind::perform, 1, std::string(wire::maxPayloadToHelper + 1, '{')}),
       wire::encodeFrame({wire::FrameKind::perform, 2, "{\"trashFull\":{}}"}).substr(0, 15),
       wire::encodeFrame({wire::FrameKind::hello, 3, "short"})};
+  connected.wait();
   for (const auto& offence : offences) {
     const int fd = ipctest::rawConnect(rig.folder.socket());
     ASSERT_GE(fd, 0);

@@ -21,7 +21,7 @@ namespace {
 int runSetup() {
   auto services = quaymate::HelperAgent::makeDefaultServices();
   if (!services) return 1;
-  auto system = quaymate::makeNativeHelperSystem(*services);
+  auto system = quaymate::NativeHelperSystem::shared(*services);
   const auto options = quaymate::SetupOptions::standard();
   platform::SystemdUserAgents agents(platform::SystemdUserAgents::defaultOptions(options.bundle.url()));
   quaymate::LaunchAgentService service(agents);
