@@ -39,14 +39,20 @@ struct Loader {
   // Window-menu entries name the window they raise by title; resolved once all windows exist.
   std::vector<std::pair<NodeId, std::string>> raises;
 
+  // A new node of one app with its kind, role and parent; the caller fills in the rest.
+  static Node node(Pid pid, NodeKind kind, std::string_view role, NodeId parent = {}) {
+    Node out;
+    out.pid = pid;
+    out.kind = kind;
+    out.role = std::string(role);
+    out.parent = parent;
+    return out;
+  }
+
   void menuItems(const Decoder& list, NodeId menu, Pid pid, App& app) {
     list.forEachElement([&](const Decoder& element) {
       const Decoder item = element;
-      Node node;
-      node.pid = pid;
-      node.kind = NodeKind::menuItem;
-      node.role = std::string(nm::menuItemRole);
-      node.parent = menu;
+      Node node = Loader::node(pid, NodeKind::menuItem, nm::menuItemRole, menu);
       if (item.optional<bool>("separator").value_or(false)) {
         node.enabled = false;
       } else {
@@ -66,12 +72,7 @@ struct Loader {
   }
 
   void submenu(const Decoder& items, NodeId owner, Pid pid, App& app) {
-    Node menu;
-    menu.pid = pid;
-    menu.kind = NodeKind::menu;
-    menu.role = std::string(nm::menuRole);
-    menu.parent = owner;
-    const NodeId id = model.makeNode(std::move(menu));
+    const NodeId id = model.makeNode(node(pid, NodeKind::menu, nm::menuRole, owner));
     menuItems(items, id, pid, app);
   }
 
@@ -89,10 +90,7 @@ struct Loader {
     app.latency = in.optional<double>("latency").value_or(0.001);
     app.hung = in.optional<bool>("hung").value_or(false);
 
-    Node appNode;
-    appNode.pid = app.pid;
-    appNode.kind = NodeKind::application;
-    appNode.role = std::string(nm::applicationRole);
+    Node appNode = node(app.pid, NodeKind::application, nm::applicationRole);
     appNode.title = app.name;
     readFaults(in, appNode);
     appNode.latency.reset();  // the app's own latency is app.latency
@@ -124,20 +122,11 @@ struct Loader {
     }
 
     if (auto menus = in.nestedIfPresent("menus")) {
-      Node bar;
-      bar.pid = app.pid;
-      bar.kind = NodeKind::menuBar;
-      bar.role = std::string(nm::menuBarRole);
-      bar.parent = app.node;
-      app.menuBar = model.makeNode(std::move(bar));
+      app.menuBar = model.makeNode(node(app.pid, NodeKind::menuBar, nm::menuBarRole, app.node));
       menus->forEachElement([&](const Decoder& element) {
         const Decoder m = element;
-        Node item;
-        item.pid = app.pid;
-        item.kind = NodeKind::menuBarItem;
-        item.role = std::string(nm::menuBarItemRole);
+        Node item = node(app.pid, NodeKind::menuBarItem, nm::menuBarItemRole, app.menuBar);
         item.title = m.required<std::string>("title");
-        item.parent = app.menuBar;
         readFaults(m, item);
         const NodeId id = model.makeNode(std::move(item));
         submenu(m.nested("items"), id, app.pid, app);
@@ -145,21 +134,12 @@ struct Loader {
     }
 
     if (auto items = in.nestedIfPresent("dockItems")) {
-      Node list;
-      list.pid = app.pid;
-      list.kind = NodeKind::dockList;
-      list.role = std::string(nm::listRole);
-      list.parent = app.node;
-      app.dockList = model.makeNode(std::move(list));
+      app.dockList = model.makeNode(node(app.pid, NodeKind::dockList, nm::listRole, app.node));
       items->forEachElement([&](const Decoder& element) {
         const Decoder d = element;
-        Node item;
-        item.pid = app.pid;
-        item.kind = NodeKind::dockItem;
-        item.role = std::string(nm::dockItemRole);
+        Node item = node(app.pid, NodeKind::dockItem, nm::dockItemRole, app.dockList);
         item.title = d.optional<std::string>("title").value_or("");
         item.subrole = dockSubrole(d.optional<std::string>("kind").value_or("application"));
-        item.parent = app.dockList;
         if (auto path = d.optional<std::string>("path")) item.attributes[std::string(nm::url)] = ax::Url::file(*path);
         if (auto url = d.optional<std::string>("url")) item.attributes[std::string(nm::url)] = ax::Url{*url};
         if (auto badge = d.optional<std::string>("badge")) item.attributes[std::string(nm::statusLabel)] = *badge;

@@ -55,6 +55,14 @@ bool knownKind(std::uint8_t kind) {
   return kind >= static_cast<std::uint8_t>(FrameKind::hello) && kind <= static_cast<std::uint8_t>(FrameKind::event);
 }
 
+// The announced length of what follows the length field, judged before anything of that size
+// exists: too short for a header, or a payload over the bound.
+std::optional<ReadStatus> lengthFault(std::uint64_t length, std::size_t maxPayload) {
+  if (length < bodyHeaderBytes) return ReadStatus::malformed;
+  if (length - bodyHeaderBytes > maxPayload) return ReadStatus::oversized;
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string encodeFrame(const Frame& frame) {
@@ -76,9 +84,7 @@ ReadStatus readFrame(int fd, std::size_t maxPayload, Frame& out) {
   if (got < 0) return ReadStatus::failed;
   if (got == 0) return partial ? ReadStatus::truncated : ReadStatus::closed;
   const std::uint64_t length = getBigEndian(header, 4);
-  if (length < bodyHeaderBytes) return ReadStatus::malformed;
-  // The bound is checked on the announced length, before any buffer of that size exists.
-  if (length - bodyHeaderBytes > maxPayload) return ReadStatus::oversized;
+  if (const auto fault = lengthFault(length, maxPayload)) return *fault;
   got = readExact(fd, header + lengthBytes, bodyHeaderBytes, partial);
   if (got < 0) return ReadStatus::failed;
   if (got == 0) return ReadStatus::truncated;
@@ -100,8 +106,9 @@ FrameReader::Parse FrameReader::parse(std::size_t& frameBytes) const {
   if (available < lengthBytes) return Parse::incomplete;
   const auto* bytes = reinterpret_cast<const unsigned char*>(buffer_.data() + start_);
   const std::uint64_t length = getBigEndian(bytes, 4);
-  if (length < bodyHeaderBytes) return Parse::malformed;
-  if (length - bodyHeaderBytes > maxPayload_) return Parse::oversized;
+  if (const auto fault = lengthFault(length, maxPayload_)) {
+    return *fault == ReadStatus::oversized ? Parse::oversized : Parse::malformed;
+  }
   if (available > lengthBytes && !knownKind(bytes[lengthBytes])) return Parse::malformed;
   frameBytes = lengthBytes + static_cast<std::size_t>(length);
   return available >= frameBytes ? Parse::frame : Parse::incomplete;
