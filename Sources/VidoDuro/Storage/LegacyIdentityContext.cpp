@@ -5,57 +5,11 @@
 #include "VidoDuro/Settings/DockSettings.hpp"
 #include "VidoDuro/Settings/DockSettingsLimits.hpp"
 #include "VidoDuro/Settings/TextHygiene.hpp"
+#include "VidoDuro/Support/FilePath.hpp"
 
 namespace vidoduro {
 
 namespace {
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string percentDecoded(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
-        hexValue(text[i + 2]) >= 0) {
-      out.push_back(static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2])));
-      i += 2;
-    } else {
-      out.push_back(text[i]);
-    }
-  }
-  return out;
-}
-
-// The path with "." and ".." segments resolved, repeated slashes collapsed and a trailing slash
-// dropped, as a file URL's standardized path reads.
-std::string standardized(std::string_view path) {
-  std::vector<std::string_view> segments;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find('/', start);
-    if (end == std::string_view::npos) end = path.size();
-    std::string_view segment = path.substr(start, end - start);
-    if (segment == "..") {
-      if (!segments.empty()) segments.pop_back();
-    } else if (!segment.empty() && segment != ".") {
-      segments.push_back(segment);
-    }
-    start = end + 1;
-  }
-  std::string out;
-  for (std::string_view s : segments) {
-    out += '/';
-    out += s;
-  }
-  if (out.empty()) out = "/";
-  return out;
-}
 
 bool isFileURL(const URL& url) {
   if (url.scheme.size() != 4) return false;
@@ -80,8 +34,9 @@ const URL& SettingsReader::unboundSource() {
 }
 
 Uuid SettingsReader::deterministicID(const URL& sourceURL, std::string_view path) {
-  const std::string source = isFileURL(sourceURL) ? standardized(percentDecoded(sourceURL.path))
-                                                  : sourceURL.absoluteString();
+  const std::string source = isFileURL(sourceURL)
+                                 ? FilePath::standardized(FilePath::percentDecoded(sourceURL.path))
+                                 : sourceURL.absoluteString();
   static constexpr std::string_view ns = "pelmora-tabs-v4";
   std::vector<std::uint8_t> bytes(ns.begin(), ns.end());
   bytes.push_back(0);
