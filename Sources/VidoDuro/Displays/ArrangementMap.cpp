@@ -90,6 +90,8 @@ DockZone ArrangementMap::zone(const Rect& m, const Rect& in) const {
 }
 
 double ArrangementMap::distance(const Point& p, const Rect& r) {
+  // A point that is not a number is at no distance from anything (and never inside).
+  if (std::isnan(p.x) || std::isnan(p.y)) return std::numeric_limits<double>::quiet_NaN();
   const double dx = std::max({0.0, r.minX() - p.x, p.x - r.maxX()});
   const double dy = std::max({0.0, r.minY() - p.y, p.y - r.maxY()});
   return std::hypot(dx, dy);

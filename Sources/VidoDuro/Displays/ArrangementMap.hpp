@@ -146,7 +146,8 @@ class ArrangementMap {
   static std::optional<Uuid> neighbour(const std::optional<Uuid>& of, MapDirection towards,
                                        const std::vector<MapBar>& among);
 
-  // The distance from a point to a rectangle; 0 inside and on the border.
+  // The distance from a point to a rectangle; 0 inside and on the border, not a number for a point
+  // that is not one.
   static double distance(const Point& from, const Rect& to);
   // The edge of a map rectangle nearest a point; ties go bottom, top, left, right.
   static DockEdge nearestEdge(const Point& to, const Rect& in);

@@ -114,7 +114,7 @@ std::optional<Rect> MapBarMetrics::addTargetRect(const Rect& r, DockEdge edge, b
   const Ends e = ends(edge);
   const Span s = span(edge, r, isMain, {e.start, e.end});
   const double t = thickness(r);
-  if (!(smallerSide(r) > 0) || t < 6 || s.length < 1.6 * t) return std::nullopt;
+  if (!r.isFinite() || !(smallerSide(r) > 0) || t < 6 || s.length < 1.6 * t) return std::nullopt;
   const double length = std::min(s.length, std::max(0.42 * extentAlong(edge, r), 3 * t));
   return onEdge(edge, r, marginFor(edge, r, isMain), s.lower + (s.length - length) / 2, length, t);
 }

@@ -56,7 +56,7 @@ struct MapBarMetrics {
   Rect barRect(const Rect& in, DockEdge edge, DockAlignment alignment, double lengthFraction,
                bool isMain, const std::set<DockEdge>& occupied) const;
   // The add place on an edge, centred as if both adjacent edges were occupied; absent when the
-  // rectangle is too small to hold one.
+  // rectangle is too small to hold one or is not finite.
   std::optional<Rect> addTargetRect(const Rect& in, DockEdge edge, bool isMain) const;
   // The add places of a display (map rectangle `tile`), in the order bottom, top, left, right:
   // none on an edge a bar of this display claims, none that, grown by `clearance`, meets an
