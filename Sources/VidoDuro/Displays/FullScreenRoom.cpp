@@ -17,8 +17,7 @@ bool FullScreenRoom::makesRoom(const std::vector<FullScreenBehavior>& behaviors,
 bool FullScreenRoom::wantsRoom(const std::string& key, const DockSettings& settings,
                                bool canMakeRoom) {
   std::vector<FullScreenBehavior> behaviors;
-  for (const DockConfig& dock : settings.docks) {
-    if (dock.displayUUID != key) continue;
+  for (const DockConfig& dock : settings.docksOn(key)) {
     if (!dock.enabled || dock.autohide.value_or(settings.autohide)) continue;
     behaviors.push_back(settings.fullScreenBehaviorFor(dock.id));
   }

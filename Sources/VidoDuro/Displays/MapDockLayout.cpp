@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "VidoDuro/Displays/DockGeometry.hpp"
+#include "VidoDuro/Settings/DockSettings.hpp"
 
 namespace vidoduro {
 
@@ -37,7 +38,31 @@ Rect scaled(const Rect& r, const Point& anchor, double k) {
                     r.width() * k, r.height() * k);
 }
 
+DockMetrics templateMetrics(const DockConfig& config, const EffectiveDockAppearance& a) {
+  const std::int64_t rows =
+      !config.rows || *config.rows < 2 ? 1 : std::min<std::int64_t>(*config.rows, 4);
+  // The first row lies farthest from the display edge on the bottom and right edges.
+  const bool firstRowInside = config.edge == DockEdge::bottom || config.edge == DockEdge::right;
+  return DockMetrics(a.iconSize, a.edgeMargin, a.spacing, a.roundness, rows, config.columns,
+                     firstRowInside);
+}
+
 }  // namespace
+
+MapDockLayout::MapDockLayout(const ArrangementMap& map, const Rect& screenFrame,
+                             const Rect& visibleFrame, const DockConfig& config,
+                             const DockSettings& settings, const std::vector<TileSlot>& slots,
+                             const std::optional<std::vector<bool>>& pinned,
+                             const std::optional<DisplayCameraHousing>& cameraHousing)
+    : MapDockLayout(map,
+                    DockPlacement::compute(
+                        DockPlacement::area(screenFrame, visibleFrame, config, settings, nullptr,
+                                            cameraHousing),
+                        config.edge, DockPlacement::alignment(config, settings, cameraHousing),
+                        slots, pinned.value_or(std::vector<bool>(slots.size(), true)),
+                        templateMetrics(config, settings.effectiveAppearance(config.id)),
+                        std::nullopt, std::nullopt, config.floating, config.zone),
+                    config.edge, slots, map.rect(screenFrame)) {}
 
 MapDockLayout::MapDockLayout(const ArrangementMap& map, const DockPlacement& placement,
                              DockEdge edge, const std::vector<TileSlot>& slots,

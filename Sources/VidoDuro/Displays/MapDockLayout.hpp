@@ -13,12 +13,22 @@
 
 namespace vidoduro {
 
+struct DockSettings;
+
 // A dock drawn on the arrangement map as it will look: its real placement on its display, and its
 // bar and tiles mapped onto the map, tiny tiles enlarged about the bar's outer side (the side on
 // the display edge) so the largest is drawn at least `minimumDrawnIcon` map points.
 class MapDockLayout {
  public:
   static constexpr double minimumDrawnIcon = 12;  // map points
+
+  // Lays the dock out on its display (`screenFrame` and `visibleFrame` in AppKit screen space) as
+  // the dock app would, without magnification or tab strip; `pinned` absent pins every slot, so the
+  // map keeps every tile. The enlarged bar stays within the display's map rectangle.
+  MapDockLayout(const ArrangementMap& map, const Rect& screenFrame, const Rect& visibleFrame,
+                const DockConfig& config, const DockSettings& settings,
+                const std::vector<TileSlot>& slots, const std::optional<std::vector<bool>>& pinned,
+                const std::optional<DisplayCameraHousing>& cameraHousing);
 
   // Maps a computed placement on `edge`. `bounds` (map space), when given, limits the enlarged bar:
   // never longer than it, never more than a third of it across (unless already so), and shifted
