@@ -5,6 +5,7 @@
 
 #include "VidoDuro/Displays/DockGeometry.hpp"
 #include "VidoDuro/Displays/DockPlacement.hpp"
+#include "VidoDuro/Settings/DockSettings.hpp"
 
 namespace vidoduro {
 
@@ -35,6 +36,32 @@ const DockAreaSettings::Dock* DockAreaSettings::dock(const Uuid& id) const {
     if (d.id == id) return &d;
   }
   return nullptr;
+}
+
+DockAreaSettings DockAreaSettings::of(const DockSettings& settings, const DockConfig& forDock) {
+  const auto entry = [&](const DockConfig& d) {
+    return Dock::of(d, settings.effectiveAppearance(d.id), settings.layoutFor(d.id));
+  };
+  DockAreaSettings out;
+  out.cameraHousingMode = settings.cameraHousingMode;
+  // The dock itself comes first, so that dock(id) finds the document's dock with the id even when
+  // `forDock` is an edited copy on another display; the area skips it among the side docks.
+  if (const DockConfig* self = settings.dock(forDock.id)) out.docks.push_back(entry(*self));
+  for (const DockConfig& d : settings.docksOn(forDock.displayUUID)) {
+    if (d.id != forDock.id) out.docks.push_back(entry(d));
+  }
+  return out;
+}
+
+Rect DockPlacement::area(const Rect& screenFrame, const Rect& visibleFrame, const DockConfig& config,
+                         const DockSettings& settings, const std::function<double(const Uuid&)>& tabStripDepth,
+                         const std::optional<DisplayCameraHousing>& cameraHousing) {
+  return area(screenFrame, visibleFrame, config, DockAreaSettings::of(settings, config), tabStripDepth, cameraHousing);
+}
+
+DockAlignment DockPlacement::alignment(const DockConfig& config, const DockSettings& settings,
+                                       const std::optional<DisplayCameraHousing>& cameraHousing) {
+  return alignment(config, settings.cameraHousingMode, cameraHousing);
 }
 
 namespace {

@@ -14,6 +14,8 @@
 
 namespace vidoduro {
 
+struct DockSettings;
+
 // What the dock area (DockPlacement::area) reads of the settings document: every dock in
 // document order with its effective size values and whether its shown list holds a flexible
 // spacer, and the document's camera housing mode.
@@ -43,6 +45,11 @@ struct DockAreaSettings {
 
   // The first dock with the id, or nullptr.
   const Dock* dock(const Uuid& id) const;
+
+  // What the area of `forDock` reads of a document: the document's dock with that id (when it has
+  // one), then every other dock on forDock's display in document order, each with its effective
+  // appearance and the list it shows; and the camera housing mode.
+  static DockAreaSettings of(const DockSettings& settings, const DockConfig& forDock);
 };
 
 // Whether a list's top-level tiles hold a flexible spacer.

@@ -22,6 +22,8 @@
 
 namespace vidoduro {
 
+struct DockSettings;
+
 // One dock bar placed on its display: the tiles it keeps, the metrics it is drawn with, its bar
 // and window frames, the room its window needs for magnification and its tab strip. Every
 // rectangle is in AppKit screen space (origin at the bottom-left corner of the main display, y up);
@@ -95,12 +97,21 @@ struct DockPlacement {
                    const std::function<double(const Uuid&)>& tabStripDepth = nullptr,
                    const std::optional<DisplayCameraHousing>& cameraHousing = std::nullopt);
 
+  // The same over the settings document: its docks with their effective appearance and the lists
+  // they show, and its camera housing mode.
+  static Rect area(const Rect& screenFrame, const Rect& visibleFrame, const DockConfig& config,
+                   const DockSettings& settings,
+                   const std::function<double(const Uuid&)>& tabStripDepth = nullptr,
+                   const std::optional<DisplayCameraHousing>& cameraHousing = std::nullopt);
+
   // The alignment a dock is laid out with: centred for a standing top dock on a display with a
   // housing in `show` mode, else its own.
   static DockAlignment alignment(const DockConfig& config, CameraHousingMode mode,
                                  const std::optional<DisplayCameraHousing>& cameraHousing);
   // The same with the mode the settings hold.
   static DockAlignment alignment(const DockConfig& config, const DockAreaSettings& settings,
+                                 const std::optional<DisplayCameraHousing>& cameraHousing);
+  static DockAlignment alignment(const DockConfig& config, const DockSettings& settings,
                                  const std::optional<DisplayCameraHousing>& cameraHousing);
 
   // Moves a floating dock by a drag of `by` (points): a zoned dock drags its zone along within
