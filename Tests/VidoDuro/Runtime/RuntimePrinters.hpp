@@ -1,0 +1,13 @@
+#pragma once
+
+#include <ostream>
+
+#include "VidoDuro/Runtime/Availability.hpp"
+
+namespace vidoduro {
+
+inline void PrintTo(const Availability& availability, std::ostream* os) {
+  *os << availability.code();
+}
+
+}  // namespace vidoduro
