@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "VidoDuro/Runtime/Availability.hpp"
+#include "VidoDuro/Runtime/RuntimeEnvironment.hpp"
 
 namespace vidoduro {
 
