@@ -118,7 +118,10 @@ WidgetFace plainFace(DockWidget widget, std::string value) {
 }  // namespace
 
 ClockPattern clockPattern(const std::string& locale) {
-  const std::string pattern = bestPattern(icu::Locale(locale.c_str()), "jmm", "HH:mm");
+  return withoutDayPeriod(bestPattern(icu::Locale(locale.c_str()), "jmm", "HH:mm"));
+}
+
+ClockPattern withoutDayPeriod(const std::string& pattern) {
   std::string kept;
   bool quoted = false;
   bool hasDayPeriod = false;

@@ -39,6 +39,9 @@ struct ClockPattern {
 // The locale's pattern for the skeleton "jmm" with its day-period fields taken out (quoted text
 // kept as it is) and the ends trimmed; "HH:mm" when nothing is left.
 ClockPattern clockPattern(const std::string& locale);
+// The same rule over a pattern already chosen: day-period fields ("a", "b", "B") outside quoted
+// runs taken out, apostrophes and quoted text kept, tab and space separators trimmed from the ends.
+ClockPattern withoutDayPeriod(const std::string& pattern);
 
 // "powerplug" without a reading, the charging bolt while charging, else the gauge nearest the
 // charge.
