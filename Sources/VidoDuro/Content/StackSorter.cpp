@@ -11,6 +11,7 @@
 #include <memory>
 #include <numeric>
 
+#include "VidoDuro/Support/IcuSupport.hpp"
 #include "VidoDuro/Support/Unicode.hpp"
 
 namespace vidoduro::StackSorter {
@@ -20,8 +21,7 @@ namespace {
 // Finder order: the locale's collation at secondary strength (letter case and width ignored,
 // accents counted) with numeric ordering of digit runs.
 std::unique_ptr<icu::Collator> finderCollator(const std::string& locale) {
-  const icu::Locale where =
-      locale.empty() ? icu::Locale::getDefault() : icu::Locale(locale.c_str());
+  const icu::Locale where = icusupport::locale(locale);
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(where, status));
   if (U_FAILURE(status) || !collator) {

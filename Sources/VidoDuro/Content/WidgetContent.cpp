@@ -13,7 +13,7 @@
 
 #include "VidoDuro/Content/AIUsage.hpp"
 #include "VidoDuro/Content/SystemLoad.hpp"
-#include "VidoDuro/Support/IcuCalendar.hpp"
+#include "VidoDuro/Support/IcuSupport.hpp"
 
 namespace vidoduro::WidgetContent {
 
@@ -34,7 +34,7 @@ std::string formatted(double at, const std::string& pattern, const Calendar& cal
   UErrorCode status = U_ZERO_ERROR;
   icu::SimpleDateFormat formatter(icu::UnicodeString::fromUTF8(pattern), locale, status);
   if (U_FAILURE(status)) return std::string();
-  if (const auto cal = icucalendar::make(calendar, locale)) formatter.setCalendar(*cal);
+  if (const auto cal = icusupport::calendar(calendar, locale)) formatter.setCalendar(*cal);
   icu::UnicodeString out;
   formatter.format(at * 1000.0, out);
   return utf8(out);
@@ -118,7 +118,7 @@ WidgetFace plainFace(DockWidget widget, std::string value) {
 }  // namespace
 
 ClockPattern clockPattern(const std::string& locale) {
-  return withoutDayPeriod(bestPattern(icu::Locale(locale.c_str()), "jmm", "HH:mm"));
+  return withoutDayPeriod(bestPattern(icusupport::locale(locale), "jmm", "HH:mm"));
 }
 
 ClockPattern withoutDayPeriod(const std::string& pattern) {
@@ -156,7 +156,7 @@ WidgetFace face(DockWidget widget, double at, const Calendar& calendar, const st
                 const std::optional<BatteryReading>& battery,
                 const std::optional<SystemLoadReading>& load,
                 const std::optional<AIUsageReading>& usage) {
-  const icu::Locale where(locale.c_str());
+  const icu::Locale where = icusupport::locale(locale);
   switch (widget) {
     case DockWidget::clock: {
       const ClockPattern pattern = clockPattern(locale);
@@ -217,7 +217,7 @@ WidgetFace face(DockWidget widget, double at, const Calendar& calendar, const st
 WidgetFace shelfFace(std::int64_t count, std::int64_t missing, const std::string& locale,
                      std::string spoken) {
   WidgetFace face = plainFace(
-      DockWidget::shelf, count < 1 ? std::string() : countText(count, icu::Locale(locale.c_str())));
+      DockWidget::shelf, count < 1 ? std::string() : countText(count, icusupport::locale(locale)));
   face.symbol = missing >= 1 ? "exclamationmark.triangle" : (count >= 1 ? "tray.full" : "tray");
   face.spoken = std::move(spoken);
   return face;

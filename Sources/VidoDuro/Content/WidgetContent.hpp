@@ -16,7 +16,8 @@ namespace vidoduro {
 // The faces of the widget tiles and when each has to be rebuilt. Pure: the caller passes the
 // instant, the calendar (with its time zone), the locale and the latest readings; nothing is read
 // from the system. Dates and numbers follow the locale's data (ICU): `locale` is an ICU locale
-// identifier ("en_US", "de_DE"); instants are seconds since 1970-01-01 00:00 UTC.
+// identifier ("en_US", "de_DE"; empty: the process's default); instants are seconds since
+// 1970-01-01 00:00 UTC.
 namespace WidgetContent {
 
 // The face of a widget at an instant. Missing readings give fixed placeholders ("…", an empty text

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "VidoDuro/Support/IcuCalendar.hpp"
+#include "VidoDuro/Support/IcuSupport.hpp"
 
 namespace vidoduro {
 
@@ -31,7 +31,7 @@ enum class Unit { minute, day };
 std::optional<double> startOfNext(const Calendar& calendar, double instant, Unit unit) {
   const auto ms = milliseconds(instant);
   if (!ms || !calendar.hasKnownTimeZone()) return std::nullopt;
-  const auto cal = icucalendar::make(calendar, icu::Locale::getRoot());
+  const auto cal = icusupport::calendar(calendar, icu::Locale::getRoot());
   if (!cal) return std::nullopt;
   UErrorCode status = U_ZERO_ERROR;
   cal->setTime(*ms, status);
@@ -53,9 +53,13 @@ std::optional<double> startOfNext(const Calendar& calendar, double instant, Unit
 
 }  // namespace
 
-namespace icucalendar {
+namespace icusupport {
 
-std::unique_ptr<icu::Calendar> make(const Calendar& calendar, const icu::Locale& locale) {
+icu::Locale locale(const std::string& identifier) {
+  return identifier.empty() ? icu::Locale::getDefault() : icu::Locale(identifier.c_str());
+}
+
+std::unique_ptr<icu::Calendar> calendar(const Calendar& calendar, const icu::Locale& locale) {
   UErrorCode status = U_ZERO_ERROR;
   icu::Locale withSystem(locale);
   withSystem.setKeywordValue("calendar", calendar.identifier.c_str(), status);
@@ -66,7 +70,7 @@ std::unique_ptr<icu::Calendar> make(const Calendar& calendar, const icu::Locale&
   return out;
 }
 
-}  // namespace icucalendar
+}  // namespace icusupport
 
 bool Calendar::hasKnownTimeZone() const {
   const auto tz = zone(timeZone);
