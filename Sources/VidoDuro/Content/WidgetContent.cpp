@@ -30,13 +30,14 @@ std::string utf8(const icu::UnicodeString& text) {
 // The instant formatted with a fixed pattern in the calendar's system and time zone.
 std::string formatted(double at, const std::string& pattern, const Calendar& calendar,
                       const icu::Locale& locale) {
-  if (!std::isfinite(at)) return std::string();
+  const auto ms = icusupport::milliseconds(at);
+  if (!ms) return std::string();
   UErrorCode status = U_ZERO_ERROR;
   icu::SimpleDateFormat formatter(icu::UnicodeString::fromUTF8(pattern), locale, status);
   if (U_FAILURE(status)) return std::string();
   if (const auto cal = icusupport::calendar(calendar, locale)) formatter.setCalendar(*cal);
   icu::UnicodeString out;
-  formatter.format(at * 1000.0, out);
+  formatter.format(*ms, out);
   return utf8(out);
 }
 

@@ -18,18 +18,10 @@ std::unique_ptr<icu::TimeZone> zone(const std::string& identifier) {
 
 bool isUnknown(const icu::TimeZone& tz) { return tz == icu::TimeZone::getUnknown(); }
 
-// The instant as ICU milliseconds, when it is a finite number ICU's calendars can hold (about
-// ±2.8e5 years; narrower than ICU's own limit so that adding a day never leaves it).
-std::optional<UDate> milliseconds(double instant) {
-  constexpr double limit = 8.0e15;  // seconds
-  if (!std::isfinite(instant) || std::fabs(instant) > limit) return std::nullopt;
-  return instant * 1000.0;
-}
-
 enum class Unit { minute, day };
 
 std::optional<double> startOfNext(const Calendar& calendar, double instant, Unit unit) {
-  const auto ms = milliseconds(instant);
+  const auto ms = icusupport::milliseconds(instant);
   if (!ms || !calendar.hasKnownTimeZone()) return std::nullopt;
   const auto cal = icusupport::calendar(calendar, icu::Locale::getRoot());
   if (!cal) return std::nullopt;
@@ -54,6 +46,12 @@ std::optional<double> startOfNext(const Calendar& calendar, double instant, Unit
 }  // namespace
 
 namespace icusupport {
+
+std::optional<UDate> milliseconds(double instant) {
+  constexpr double limit = 8.0e12;  // seconds
+  if (!std::isfinite(instant) || std::fabs(instant) > limit) return std::nullopt;
+  return instant * 1000.0;
+}
 
 icu::Locale locale(const std::string& identifier) {
   return identifier.empty() ? icu::Locale::getDefault() : icu::Locale(identifier.c_str());

@@ -283,6 +283,23 @@ TEST(WidgetFaces, ReadingsAndPlaceholders) {
   }
 }
 
+TEST(WidgetFaces, InstantsNoCalendarCanHoldGiveEmptyDates) {
+  for (const double bad :
+       {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 1e300}) {
+    SCOPED_TRACE(bad);
+    for (const W widget : {W::clock, W::date}) {
+      const WidgetFace face =
+          WidgetContent::face(widget, bad, utc, "en_US", std::nullopt, std::nullopt, std::nullopt);
+      EXPECT_EQ(face.value, "");
+      EXPECT_EQ(face.top.value_or(""), "");
+    }
+  }
+  EXPECT_EQ(
+      WidgetContent::face(W::clock, morning, utc, "", std::nullopt, std::nullopt, std::nullopt)
+          .value.empty(),
+      false);  // the process's default locale
+}
+
 TEST(WidgetFaces, Shelf) {
   struct Case {
     std::int64_t count, missing;

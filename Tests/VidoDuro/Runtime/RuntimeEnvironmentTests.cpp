@@ -143,6 +143,11 @@ TEST(RuntimeEnvironmentHelper, UpgradesOnlyAnAppSideUnavailable) {
   stripped.stripped = true;
   RuntimeFacts strippedRecording = stripped;
   strippedRecording.screenRecordingGranted = true;
+  RuntimeFacts trustedWithHelper = notSandboxed();
+  trustedWithHelper.accessibilityTrusted = true;
+  trustedWithHelper.helperOperations = everyOperation();
+  trustedWithHelper.helperMissingPermissions = {HelperPermission::accessibility,
+                                                HelperPermission::screenRecording};
   RuntimeFacts finderRefused = notSandboxed();
   finderRefused.automationFinderRefused = true;
   finderRefused.automationFinderConfirmed = true;
@@ -200,6 +205,11 @@ TEST(RuntimeEnvironmentHelper, UpgradesOnlyAnAppSideUnavailable) {
        CapabilitySource::app},
       {"stripped: pictures granted", strippedRecording, C::windowPictures, "available",
        CapabilitySource::app},
+      // The app does it itself: what the helper lacks does not matter.
+      {"app available, helper untrusted", trustedWithHelper, C::windowList, "available",
+       CapabilitySource::app},
+      {"app available, helper untrusted: dock", trustedWithHelper, C::systemDockControl,
+       "available", CapabilitySource::app},
       {"finder refused", finderRefused, C::emptyTrash, "needs:automationFinder",
        CapabilitySource::app},
   };
