@@ -41,7 +41,9 @@ Pause waiting(std::shared_ptr<dispatch::Scheduler> on);
 // not the last, the run awaits `pause` (waiting() on the scheduler when empty) without blocking the
 // scheduler. The first step that throws ends the run: no later step runs and no pause follows.
 // `completion` is called exactly once, on the scheduler, never from within run() itself. A resume
-// called more than once counts once.
+// called more than once counts once; a pause function that throws is passed over (the run goes on
+// at once). The run holds its scheduler weakly: if the scheduler is destroyed mid-run, the run stops
+// where it is and its completion is never called.
 void run(std::vector<DockActionStep> steps, Execute execute, Pause pause, Completion completion,
          std::shared_ptr<dispatch::Scheduler> scheduler = nullptr);
 

@@ -9,7 +9,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <utility>
 
 #include "VidoDuro/Content/AIUsage.hpp"
 #include "VidoDuro/Content/SystemLoad.hpp"
@@ -42,7 +45,8 @@ std::string formatted(double at, const std::string& pattern, const Calendar& cal
 }
 
 // The locale's best pattern for a skeleton, or the fallback when its data has none.
-std::string bestPattern(const icu::Locale& locale, const char* skeleton, const char* fallback) {
+std::string lookUpBestPattern(const icu::Locale& locale, const char* skeleton,
+                              const char* fallback) {
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<icu::DateTimePatternGenerator> generator(
       icu::DateTimePatternGenerator::createInstance(locale, status));
@@ -51,6 +55,26 @@ std::string bestPattern(const icu::Locale& locale, const char* skeleton, const c
       generator->getBestPattern(icu::UnicodeString(skeleton), UDATPG_MATCH_NO_OPTIONS, status);
   if (U_FAILURE(status) || pattern.isEmpty()) return fallback;
   return utf8(pattern);
+}
+
+// The locale's best pattern for a skeleton, or the fallback when its data has none. Loading a
+// locale's pattern data costs about a millisecond, so the answers (fixed for the life of the
+// process) are kept; a handful of locales and three skeletons ever meet here, and the table starts
+// over should it ever grow past a bound.
+std::string bestPattern(const icu::Locale& locale, const char* skeleton, const char* fallback) {
+  static std::mutex mutex;
+  static std::map<std::pair<std::string, std::string>, std::string> known;
+  constexpr std::size_t bound = 256;
+  std::pair<std::string, std::string> key{locale.getName(), skeleton};
+  {
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (const auto found = known.find(key); found != known.end()) return found->second;
+  }
+  std::string pattern = lookUpBestPattern(locale, skeleton, fallback);
+  const std::lock_guard<std::mutex> lock(mutex);
+  if (known.size() >= bound) known.clear();
+  known.emplace(std::move(key), pattern);
+  return pattern;
 }
 
 std::string percentText(int percent, const icu::Locale& locale) {
