@@ -3,6 +3,7 @@
 #include <array>
 #include <set>
 #include <string_view>
+#include <utility>
 
 #include "VidoDuro/Protocol/HelperOperation.hpp"
 #include "VidoDuro/Protocol/HelperPermission.hpp"
@@ -31,6 +32,25 @@ struct RuntimeFacts {
   // What the helper named in its handshake reply; both empty without a helper.
   std::set<HelperOperation> helperOperations;           // the operations it offers
   std::set<HelperPermission> helperMissingPermissions;  // its own permissions not granted
+
+  // Every fact given, in declaration order: none has a default, so a fact the app forgot to gather
+  // cannot pass unnoticed.
+  RuntimeFacts(SandboxEvidence sandboxEvidence, bool accessibilityTrusted,
+               bool screenRecordingGranted, bool systemDockPreferencesReadable,
+               bool systemDockControlRefused, bool automationFinderRefused,
+               bool automationFinderConfirmed, bool stripped,
+               std::set<HelperOperation> helperOperations,
+               std::set<HelperPermission> helperMissingPermissions)
+      : sandboxEvidence(sandboxEvidence),
+        accessibilityTrusted(accessibilityTrusted),
+        screenRecordingGranted(screenRecordingGranted),
+        systemDockPreferencesReadable(systemDockPreferencesReadable),
+        systemDockControlRefused(systemDockControlRefused),
+        automationFinderRefused(automationFinderRefused),
+        automationFinderConfirmed(automationFinderConfirmed),
+        stripped(stripped),
+        helperOperations(std::move(helperOperations)),
+        helperMissingPermissions(std::move(helperMissingPermissions)) {}
 
   bool operator==(const RuntimeFacts&) const = default;
 
