@@ -3,9 +3,12 @@
 #include <array>
 #include <string_view>
 
+#include "VidoDuro/Runtime/Availability.hpp"
 #include "VidoDuro/Support/CaseNames.hpp"
 
 namespace vidoduro {
+
+struct RuntimeEnvironment;
 
 // What an action tile does. Stored and exchanged by case name.
 enum class DockActionKind {
@@ -44,5 +47,10 @@ constexpr bool requiresKeyboardCommands(DockActionKind kind) {
 constexpr bool isExcludedFromSequences(DockActionKind kind) {
   return kind == DockActionKind::sequence || kind == DockActionKind::ejectVolumes || kind == DockActionKind::launcher;
 }
+
+// Whether an action of this kind can run in the environment: ejecting volumes is not verified in
+// any sandbox, the editing commands need the keyboard commands capability (the helper counted),
+// and every other kind can always run.
+Availability availability(DockActionKind kind, const RuntimeEnvironment& in);
 
 }  // namespace vidoduro

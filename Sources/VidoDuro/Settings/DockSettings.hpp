@@ -25,6 +25,7 @@
 #include "VidoDuro/Displays/CameraHousingMode.hpp"
 #include "VidoDuro/Displays/DisplayArrangements.hpp"
 #include "VidoDuro/Displays/DisplayDeviceIdentity.hpp"
+#include "VidoDuro/Runtime/Capability.hpp"
 #include "VidoDuro/Settings/DockPreset.hpp"
 #include "VidoDuro/Settings/PresetSwitching.hpp"
 #include "VidoDuro/Support/JsonCoding.hpp"
@@ -230,6 +231,8 @@ struct DockSettings {
   std::vector<TabLayoutRecord> tabLayouts(bool includePresets) const;
   // The icon asset ids of every tile and group member of every tab, presets included.
   std::set<std::string> appIconReferences() const;
+  // The capabilities the options want, each with the keys that want it, in the order found.
+  std::map<Capability, std::vector<std::string>> wantedCapabilities() const;
   // Keeps only the icon assets whose id is referenced (by `referencedBy`, or by the document).
   void reclaimAppIconAssets(
       const std::optional<std::set<std::string>>& referencedBy = std::nullopt);
