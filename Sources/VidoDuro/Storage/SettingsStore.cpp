@@ -1,17 +1,26 @@
 #include "VidoDuro/Storage/SettingsStore.hpp"
 
+#include <cstring>
+
 #include "VidoDuro/Support/JsonWriter.hpp"
 
 namespace vidoduro {
 
-SettingsStore::StoreError::StoreError(Case kind, std::int64_t bytes)
+SettingsStore::StoreError::StoreError(Case kind, std::int64_t bytes, int code, int errorNumber)
     : Error(kind == Case::tooLarge ? "the settings would be " + std::to_string(bytes) +
                                          " bytes, more than can be written"
-            : kind == Case::notReadable
-                ? std::string("the settings file cannot be read")
+            : kind == Case::notReadable ? std::string("the settings file cannot be read")
+            : kind == Case::fileRead
+                ? std::string(std::strerror(errorNumber))
                 : std::string("the settings file was changed by another writer")),
       kind(kind),
-      bytes(bytes) {}
+      bytes(bytes),
+      code(code),
+      errorNumber(errorNumber) {}
+
+SettingsStore::StoreError SettingsStore::StoreError::fileRead(int code, int errorNumber) {
+  return StoreError(Case::fileRead, 0, code, errorNumber);
+}
 
 SettingsStore::StoreError SettingsStore::StoreError::tooLarge(std::int64_t bytes) {
   return StoreError(Case::tooLarge, bytes);

@@ -4,6 +4,7 @@
 #include <string>
 #include <variant>
 
+#include "VidoDuro/Content/URL.hpp"
 #include "VidoDuro/Settings/DockSettings.hpp"
 #include "VidoDuro/Support/Error.hpp"
 
@@ -14,22 +15,40 @@ namespace vidoduro {
 class SettingsStore {
  public:
   // Failures of storing: the document would be too large, the file cannot be read, or another
-  // writer changed it first.
+  // writer changed it first; `fileRead` is the file error of an open (code 257) or read (code 256)
+  // that the system refused, with the errno that names the cause.
   struct StoreError : Error {
-    enum class Case { tooLarge, notReadable, conflict };
+    enum class Case { tooLarge, notReadable, conflict, fileRead };
+    static constexpr int fileReadUnknown = 256;
+    static constexpr int fileReadNoPermission = 257;
     Case kind;
     std::int64_t bytes = 0;  // tooLarge: the size the document would have
+    int code = 0;            // fileRead: fileReadNoPermission or fileReadUnknown
+    int errorNumber = 0;     // fileRead: the errno
 
     static StoreError tooLarge(std::int64_t bytes);
     static StoreError notReadable() { return StoreError(Case::notReadable, 0); }
     static StoreError conflict() { return StoreError(Case::conflict, 0); }
+    // what() is the system's text for `errorNumber` ("No such file or directory").
+    static StoreError fileRead(int code, int errorNumber);
     bool operator==(const StoreError& other) const {
-      return kind == other.kind && bytes == other.bytes;
+      return kind == other.kind && bytes == other.bytes && code == other.code &&
+             errorNumber == other.errorNumber;
     }
 
    private:
-    StoreError(Case kind, std::int64_t bytes);
+    StoreError(Case kind, std::int64_t bytes, int code = 0, int errorNumber = 0);
   };
+
+  // The guarded read's size limit and chunk.
+  static constexpr std::int64_t maxReadBytes = 4194304;
+  static constexpr std::size_t readChunk = 65536;
+  static constexpr int maxLinkSteps = 32;
+
+  // The URL after following symbolic links at its last component, at most 32 steps; a relative
+  // destination is read from the link's folder, and each step is standardised. Never fails: the
+  // first name that is no link (or does not exist) ends the walk. Linked folders higher up stay.
+  static URL resolvingLinks(const URL& url);
 
   // The bytes a whole document is stored as: on a copy, keeps only the icon assets some tile
   // references, runs validateTabs() (its TabError passes unchanged), writes pretty-printed JSON

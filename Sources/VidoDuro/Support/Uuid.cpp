@@ -1,6 +1,5 @@
 #include "VidoDuro/Support/Uuid.hpp"
 
-#include <openssl/evp.h>
 #include <sys/random.h>
 
 #include <array>
@@ -10,6 +9,7 @@
 #include <ostream>
 
 #include "VidoDuro/Support/Error.hpp"
+#include "VidoDuro/Support/Sha256.hpp"
 
 namespace vidoduro {
 
@@ -18,7 +18,8 @@ namespace {
 constexpr char kUpperHex[] = "0123456789ABCDEF";
 
 // Where each byte's two hex digits start in the 36-character text.
-constexpr std::uint8_t kDigitOffsets[16] = {0, 2, 4, 6, 9, 11, 14, 16, 19, 21, 24, 26, 28, 30, 32, 34};
+constexpr std::uint8_t kDigitOffsets[16] = {0,  2,  4,  6,  9,  11, 14, 16,
+                                            19, 21, 24, 26, 28, 30, 32, 34};
 
 void fillRandom(std::uint8_t* out, std::size_t count) {
   std::size_t filled = 0;
@@ -54,7 +55,8 @@ std::optional<Uuid> Uuid::parse(std::string_view text) {
     }
     return table;
   }();
-  if (text.size() != 36 || text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-') {
+  if (text.size() != 36 || text[8] != '-' || text[13] != '-' || text[18] != '-' ||
+      text[23] != '-') {
     return std::nullopt;
   }
   Uuid uuid;
@@ -76,23 +78,17 @@ Uuid Uuid::fromBytes(std::span<const std::uint8_t, 16> bytes) {
 }
 
 Uuid Uuid::nameBased(std::span<const std::uint8_t> name) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-  if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1 ||
-      EVP_DigestUpdate(context.get(), name.data(), name.size()) != 1 ||
-      EVP_DigestFinal_ex(context.get(), digest, &length) != 1 || length < 16) {
-    throw Error("could not compute a SHA-256 digest");
-  }
+  const Sha256::Digest digest = Sha256::digest(name);
   Uuid uuid;
-  std::memcpy(uuid.bytes.data(), digest, 16);
+  std::memcpy(uuid.bytes.data(), digest.data(), 16);
   uuid.bytes[6] = static_cast<std::uint8_t>((uuid.bytes[6] & 0x0F) | 0x80);
   uuid.bytes[8] = static_cast<std::uint8_t>((uuid.bytes[8] & 0x3F) | 0x80);
   return uuid;
 }
 
 Uuid Uuid::nameBased(std::string_view name) {
-  return nameBased(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(name.data()), name.size()));
+  return nameBased(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(name.data()),
+                                                 name.size()));
 }
 
 std::string Uuid::text() const {
