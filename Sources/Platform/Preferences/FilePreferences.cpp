@@ -6,10 +6,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -17,19 +17,26 @@
 #include <mutex>
 #include <vector>
 
-#include "Platform/IPC/UniqueFd.hpp"
 #include "Platform/Preferences/PreferenceValues.hpp"
+#include "VidoDuro/Storage/WriteBeside.hpp"
 #include "VidoDuro/Support/JsonDecoder.hpp"
 #include "VidoDuro/Support/JsonWriter.hpp"
+#include "VidoDuro/Support/SystemCalls.hpp"
+#include "VidoDuro/Support/Uuid.hpp"
 
 namespace platform {
 
 namespace json = vidoduro::json;
-using ipc::UniqueFd;
+using UniqueFd = vidoduro::UniqueDescriptor;
+
+// Every call that touches the file system goes through the storage seam, so tests can break any
+// single step.
+vidoduro::SystemCalls& sys() { return vidoduro::SystemCalls::current(); }
 
 namespace {
 
-constexpr std::size_t temporarySuffixLength = 6;
+constexpr std::size_t legacyTemporarySuffixLength = 6;
+constexpr std::size_t uuidTextLength = 36;
 
 // What is on disk for a domain.
 struct DomainFile {
@@ -42,7 +49,7 @@ struct DomainFile {
 bool readAll(int fd, std::string& text) {
   char buffer[16384];
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    const ssize_t n = sys().read(fd, buffer, sizeof buffer);
     if (n > 0) {
       text.append(buffer, static_cast<std::size_t>(n));
     } else if (n == 0) {
@@ -55,12 +62,12 @@ bool readAll(int fd, std::string& text) {
 
 // The root folder, never through a symbolic link in its own place; errno tells why not.
 UniqueFd openRoot(const std::string& root) {
-  return UniqueFd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  return UniqueFd(sys().open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
 bool syncFolder(const std::string& path) {
-  UniqueFd folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  return folder && ::fsync(folder.get()) == 0;
+  UniqueFd folder(sys().open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return folder && sys().fsync(folder.get()) == 0;
 }
 
 std::string parentOf(const std::string& path) {
@@ -78,7 +85,7 @@ UniqueFd makeRoot(const std::string& root) {
     const std::size_t slash = root.find('/', start);
     const std::string prefix = root.substr(0, slash == std::string::npos ? root.size() : slash);
     if (!prefix.empty()) {
-      if (::mkdir(prefix.c_str(), 0700) == 0) {
+      if (sys().mkdirat(AT_FDCWD, prefix.c_str(), 0700) == 0) {
         if (!syncFolder(parentOf(prefix))) return UniqueFd();
       } else if (errno != EEXIST) {
         return UniqueFd();
@@ -94,13 +101,14 @@ UniqueFd makeRoot(const std::string& root) {
 // is not the same as no file: what it holds must not be replaced by only the changes made here.
 DomainFile readDomainFile(int folder, const std::string& name) {
   DomainFile file;
-  UniqueFd fd(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  UniqueFd fd(sys().openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat info {};
   if (!fd) {
     file.state = errno == ENOENT ? DomainFile::State::missing : DomainFile::State::unreadable;
     return file;
   }
-  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || !readAll(fd.get(), file.text)) {
+  if (sys().fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      !readAll(fd.get(), file.text)) {
     file.state = DomainFile::State::unreadable;
     file.text.clear();
     return file;
@@ -130,68 +138,41 @@ DomainFile readDomainFile(const std::string& root, const std::string& name) {
   return readDomainFile(folder.get(), name);
 }
 
-bool writeAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// "<name>." and six letters or digits: the temporaries of `name`.
+// Temporaries of `name` in either form a writer of this store ever used: "<name>." and six
+// letters or digits (earlier versions), and ".<name>.<pid>-<UUID>.tmp" (replaceAtomically).
 bool isTemporaryOf(std::string_view entry, std::string_view name) {
-  if (entry.size() != name.size() + 1 + temporarySuffixLength || !entry.starts_with(name) ||
-      entry[name.size()] != '.') {
+  auto alnum = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  };
+  if (entry.size() == name.size() + 1 + legacyTemporarySuffixLength && entry.starts_with(name) &&
+      entry[name.size()] == '.') {
+    const std::string_view suffix = entry.substr(name.size() + 1);
+    return std::all_of(suffix.begin(), suffix.end(), alnum);
+  }
+  if (!entry.starts_with('.') || !entry.ends_with(".tmp")) return false;
+  entry.remove_prefix(1);
+  entry.remove_suffix(4);
+  if (!entry.starts_with(name) || entry.size() <= name.size() || entry[name.size()] != '.')
     return false;
-  }
-  for (char c : entry.substr(name.size() + 1)) {
-    const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    if (!alnum) return false;
-  }
-  return true;
+  const std::string_view rest = entry.substr(name.size() + 1);  // "<pid>-<UUID>"
+  const std::size_t dash = rest.find('-');
+  if (dash == 0 || dash == std::string_view::npos || rest.size() - dash - 1 != uuidTextLength)
+    return false;
+  const std::string_view pid = rest.substr(0, dash);
+  return std::all_of(pid.begin(), pid.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+         vidoduro::Uuid::parse(rest.substr(dash + 1)).has_value();
 }
 
-std::string temporaryName(const std::string& name) {
-  static constexpr char letters[] =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  unsigned char random[temporarySuffixLength]{};
-  if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
-    // Still unique enough with O_EXCL and a retry: the clock and the process.
-    const auto seed =
-        static_cast<unsigned long>(std::time(nullptr)) ^ static_cast<unsigned long>(::getpid());
-    for (std::size_t i = 0; i < sizeof random; ++i)
-      random[i] = static_cast<unsigned char>(seed >> (i * 5));
-  }
-  std::string out = name + ".";
-  for (unsigned char byte : random) out.push_back(letters[byte % (sizeof letters - 1)]);
-  return out;
-}
-
-// Replaces `name` in `folder` with `text`, durably: a new temporary file (mode 0600) written and
-// flushed, renamed over the file, the folder flushed. On failure the old file is untouched and
-// no temporary is left.
+// Replaces `name` in `folder` durably with the storage's one atomic replace (mode 0600); on
+// failure the old file is untouched and no temporary is left.
 bool replaceFile(int folder, const std::string& name, const std::string& text) {
-  std::string temporary;
-  UniqueFd fd;
-  for (int attempt = 0; attempt < 16 && !fd; ++attempt) {
-    temporary = temporaryName(name);
-    fd.reset(::openat(folder, temporary.c_str(),
-                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!fd && errno != EEXIST) return false;
-  }
-  if (!fd) return false;
-  bool ok = writeAll(fd.get(), text) && ::fsync(fd.get()) == 0;
-  ok = ::close(fd.release()) == 0 && ok;
-  if (!ok || ::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
-    ::unlinkat(folder, temporary.c_str(), 0);
+  try {
+    vidoduro::SettingsMigration::replaceAtomically(folder, name,
+                                                   vidoduro::SettingsMigration::byteSpan(text));
+    return true;
+  } catch (const vidoduro::Error&) {
     return false;
   }
-  return ::fsync(folder) == 0;
 }
 
 // Removes temporaries of `names` that a killed writer left behind. Only those at least
@@ -212,23 +193,23 @@ void removeStaleTemporaries(int folder, const std::vector<std::string>& names, d
     bool ours = false;
     for (const std::string& name : names) ours = ours || isTemporaryOf(entryName, name);
     struct stat info {};
-    if (ours && ::fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+    if (ours && sys().fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
         S_ISREG(info.st_mode) && static_cast<double>(now - info.st_mtime) >= minimumAge) {
       stale.emplace_back(entryName);
     }
   }
   ::closedir(dir);
-  for (const std::string& name : stale) ::unlinkat(folder, name.c_str(), 0);
+  for (const std::string& name : stale) sys().unlinkat(folder, name.c_str(), 0);
 }
 
 // Holds an exclusive flock on the lock file of a domain, shared by every process of the user.
 class DomainLock {
  public:
   DomainLock(int folder, const std::string& name)
-      : fd_(::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600)) {
+      : fd_(sys().openat(folder, name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600)) {
     if (!fd_) return;
     int result = 0;
-    while ((result = ::flock(fd_.get(), LOCK_EX)) != 0 && errno == EINTR) {
+    while ((result = sys().flock(fd_.get(), LOCK_EX)) != 0 && errno == EINTR) {
     }
     if (result != 0) fd_.reset();
   }

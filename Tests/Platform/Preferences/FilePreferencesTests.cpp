@@ -13,6 +13,7 @@
 #include "Platform/ChildProcess.hpp"
 #include "Platform/Preferences/FilePreferences.hpp"
 #include "Platform/TempFolder.hpp"
+#include "VidoDuro/Support/FaultInjectingSystemCalls.hpp"
 #include "VidoDuro/Support/JsonDecoder.hpp"
 
 namespace {
@@ -270,6 +271,63 @@ TEST(FilePreferences, FailedWriteKeepsTheOldFileAndTheChangesPending) {
   EXPECT_FALSE(blocked->synchronize());
 }
 
+TEST(FilePreferences, EveryFailedStepOfAWriteKeepsTheChangesPending) {
+  using vidoduro::FaultInjectingSystemCalls;
+  using vidoduro::SystemCall;
+  const struct {
+    const char* name;
+    FaultInjectingSystemCalls::Fault fault;
+    bool published;  // the new file already stood when the step failed
+  } cases[] = {
+      {"disk full", FaultInjectingSystemCalls::Fault::failing(SystemCall::write, ENOSPC), false},
+      {"write error", FaultInjectingSystemCalls::Fault::failing(SystemCall::write, EIO), false},
+      {"file flush", FaultInjectingSystemCalls::Fault::failing(SystemCall::fsync, EIO, 1), false},
+      {"rename", FaultInjectingSystemCalls::Fault::failing(SystemCall::renameat, EIO), false},
+      {"folder flush", FaultInjectingSystemCalls::Fault::failing(SystemCall::fsync, EIO, 2), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder temp;
+    const std::string root = temp / "p";
+    auto domain = FilePreferences(root).domain("d");
+    domain->set("a", json::Value(1));
+    ASSERT_TRUE(domain->synchronize());
+    const std::string before = TempFolder::read(root + "/d.json");
+    domain->set("b", json::Value(2));
+    {
+      FaultInjectingSystemCalls faults;
+      faults.add(c.fault);
+      const vidoduro::ScopedSystemCalls installed(faults);
+      EXPECT_FALSE(domain->synchronize());
+    }
+    EXPECT_EQ(namesIn(root),
+              (std::vector<std::string>{"d.json", "d.json.lock"}));  // no temporary left
+    if (!c.published) {
+      EXPECT_EQ(TempFolder::read(root + "/d.json"), before);
+    }
+    EXPECT_EQ(domain->copy("b"), json::Value(2));
+    ASSERT_TRUE(domain->synchronize());
+    EXPECT_EQ(keysOnDisk(root + "/d.json"), (std::vector<std::string>{"a", "b"}));
+  }
+}
+
+TEST(FilePreferences, FoldersItCreatesAreFlushedIntoTheirParents) {
+  TempFolder temp;
+  const std::string root = temp / "a/b/Pelmora";
+  vidoduro::FaultInjectingSystemCalls calls;
+  const vidoduro::ScopedSystemCalls installed(calls);
+  auto domain = FilePreferences(root).domain("d");
+  domain->set("k", json::Value(1));
+  ASSERT_TRUE(domain->synchronize());
+  // Three folders made, each flushed into its parent, then the file and the root flushed.
+  EXPECT_EQ(calls.count(vidoduro::SystemCall::fsync), 3 + 2);
+  calls.resetCounts();
+  domain->set("k", json::Value(2));
+  ASSERT_TRUE(domain->synchronize());
+  EXPECT_EQ(calls.count(vidoduro::SystemCall::fsync), 2);
+  EXPECT_TRUE(calls.openDescriptors().empty());
+}
+
 TEST(FilePreferences, NeverReadsOrWritesThroughALink) {
   TempFolder temp;
   const std::string outside = temp / "outside";
@@ -322,10 +380,18 @@ TEST(FilePreferences, RemovesTemporariesKilledWritersLeftOnceTheyAreStale) {
     bool old;
     bool removed;
   } entries[] = {
-      {"d.json.Ab3dE9", true, true},   {"d.json.damaged.Qw3rty", true, true},
-      {"d.json.Zz9yX8", false, false},  // a writer may still be at work on it
-      {"e.json.Ab3dE9", true, false},   // another domain's
-      {"d.json.notours", true, false}, {"d.json.Ab3d-9", true, false},
+      {"d.json.Ab3dE9", true, true},
+      {".d.json.4711-0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0.tmp", true, true},
+      {".d.json.damaged.12-0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0.tmp", true, true},
+      {"d.json.damaged.Qw3rty", true, true},
+      {"d.json.Zz9yX8", false, false},  // a writer may still be at work on these
+      {".d.json.4712-0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0.tmp", false, false},
+      {"e.json.Ab3dE9", true, false},  // another domain's
+      {".e.json.4711-0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0.tmp", true, false},
+      {"d.json.notours", true, false},
+      {"d.json.Ab3d-9", true, false},
+      {".d.json.x-0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0.tmp", true, false},
+      {".d.json.4711-not-a-uuid.tmp", true, false},
   };
   const auto longAgo = fs::file_time_type::clock::now() - std::chrono::minutes(5);
   for (const auto& e : entries) {
