@@ -27,13 +27,14 @@
 namespace platform {
 
 namespace json = vidoduro::json;
+
+namespace {
+
 using UniqueFd = vidoduro::UniqueDescriptor;
 
 // Every call that touches the file system goes through the storage seam, so tests can break any
 // single step.
 vidoduro::SystemCalls& sys() { return vidoduro::SystemCalls::current(); }
-
-namespace {
 
 constexpr std::size_t legacyTemporarySuffixLength = 6;
 constexpr std::size_t uuidTextLength = 36;
