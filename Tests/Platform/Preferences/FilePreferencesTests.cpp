@@ -406,6 +406,42 @@ TEST(FilePreferences, RemovesTemporariesKilledWritersLeftOnceTheyAreStale) {
   for (const auto& e : entries) EXPECT_EQ(fs::exists(root + "/" + e.name), !e.removed) << e.name;
 }
 
+TEST(FilePreferences, ATemporaryLeftByAKilledWriterGoesOnceStale) {
+  TempFolder temp;
+  const std::string root = temp / "p";
+  {
+    auto domain = FilePreferences(root).domain("d");
+    domain->set("a", json::Value(1));
+    ASSERT_TRUE(domain->synchronize());
+  }
+  // Killed after its temporary file is complete, just before the rename.
+  ChildProcess killed([&] {
+    vidoduro::FaultInjectingSystemCalls calls;
+    calls.add(
+        vidoduro::FaultInjectingSystemCalls::Fault::killing(vidoduro::SystemCall::renameat, 1));
+    const vidoduro::ScopedSystemCalls installed(calls);
+    auto domain = FilePreferences(root).domain("d");
+    domain->set("b", json::Value(2));
+    domain->synchronize();
+    return 0;
+  });
+  ASSERT_EQ(killed.wait(), 128 + SIGKILL);
+  std::vector<std::string> left = namesIn(root);
+  ASSERT_EQ(left.size(), 3u);
+  const std::string temporary = left[0];  // ".d.json..." sorts first
+  EXPECT_EQ(keysOnDisk(root + "/d.json"), std::vector<std::string>{"a"});
+
+  auto domain = FilePreferences(root).domain("d");
+  domain->set("c", json::Value(3));
+  ASSERT_TRUE(domain->synchronize());
+  EXPECT_TRUE(fs::exists(root + "/" + temporary)) << "removed while it may still be written";
+  fs::last_write_time(root + "/" + temporary,
+                      fs::file_time_type::clock::now() - std::chrono::minutes(2));
+  domain->set("d", json::Value(4));
+  ASSERT_TRUE(domain->synchronize());
+  EXPECT_EQ(namesIn(root), (std::vector<std::string>{"d.json", "d.json.lock"}));
+}
+
 TEST(FilePreferences, RefusesNamesThatAreNotDomains) {
   TempFolder temp;
   FilePreferences preferences(temp / "p");
