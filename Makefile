@@ -54,12 +54,17 @@ tsan: bootstrap
 	@ctest --preset tsan -j $(JOBS)
 
 # ThreadSanitizer over the modules that run threads of their own: queues, the edge clamp's tap
-# thread, capture callbacks, the transport and the helper.
+# thread, capture callbacks, the transport and the helper; of the core's test program, the suites
+# of its dispatch layer (serial queues, run loops, timers), which every threaded part builds on.
 TSAN_TESTS := PlatformTests QuaymateKitTests QuaymateTests
+TSAN_CORE_FILTER := SerialQueue*:RunLoop*:ManualScheduler*
+TSAN_ENV := TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 tsan-concurrent: bootstrap
 	@cmake --preset tsan >/dev/null
-	@cmake --build --preset tsan -j $(JOBS) --target $(TSAN_TESTS) quaymate quaymate-client
-	@for t in $(TSAN_TESTS); do echo "tsan: $$t"; TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build/tsan/Tests/$$t --gtest_brief=1; done
+	@cmake --build --preset tsan -j $(JOBS) --target $(TSAN_TESTS) VidoDuroTests quaymate quaymate-client
+	@for t in $(TSAN_TESTS); do echo "tsan: $$t"; $(TSAN_ENV) build/tsan/Tests/$$t --gtest_brief=1; done
+	@echo "tsan: VidoDuroTests ($(TSAN_CORE_FILTER))"
+	@$(TSAN_ENV) build/tsan/Tests/VidoDuroTests --gtest_filter='$(TSAN_CORE_FILTER)' --gtest_brief=1
 
 # Builds everything below fuzz/ and runs each target it finds there. New inputs a run discovers
 # go to build/fuzz/corpus/<target>/ (the seeds in fuzz/corpus/ stay untouched); crashes go to

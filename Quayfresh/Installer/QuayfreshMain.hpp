@@ -22,21 +22,27 @@ namespace quayfresh {
 // hosts it and runs its own check of the signed manifest. Bound to the main thread: the host
 // calls it there, the framework calls its delegate there, and every asynchronous reply is
 // posted to the main queue. No failure leaves it as an error; every one becomes a JSON text.
-class QuayfreshMain final : public UpdaterDelegate, public std::enable_shared_from_this<QuayfreshMain> {
+class QuayfreshMain final : public UpdaterDelegate,
+                            public std::enable_shared_from_this<QuayfreshMain> {
  public:
   using InfoFunction = std::function<std::optional<vidoduro::json::Value>()>;
-  using TransportFunction = std::function<std::shared_ptr<UpdateTransport>(const std::string& host)>;
+  using TransportFunction =
+      std::function<std::shared_ptr<UpdateTransport>(const std::string& host)>;
   using TextBlock = std::function<void(std::string_view)>;
 
   // What the class takes from its host.
   struct Environment {
-    InfoFunction info;                  // the host bundle's information dictionary, read at each call
-    TransportFunction transport;        // a new transport pinned to a host, per check
+    InfoFunction info;            // the host bundle's information dictionary, read at each call
+    TransportFunction transport;  // a new transport pinned to a host, per check
     std::function<Version3()> systemVersion;
     UpdaterControllerFactory makeController;  // a new standard controller, updater not started
     std::shared_ptr<MainQueue> mainQueue;
     std::shared_ptr<DistributedNotificationCenter> notificationCenter;
     std::function<std::optional<std::string>()> bundleIdentifier;  // the main bundle's identifier
+    // The Ed25519 public key, Base64 of its raw 32 bytes, that every manifest is verified with
+    // and that the software-update framework's key setting must equal. A text that is not such a
+    // key trusts nothing: every check answers a signature failure and the installer is refused.
+    std::string publicKey = std::string(builtInPublicKey());
   };
 
   // The environment of a real host: the main bundle's dictionary and identifier, the HTTPS
@@ -46,8 +52,9 @@ class QuayfreshMain final : public UpdaterDelegate, public std::enable_shared_fr
 
   static std::shared_ptr<QuayfreshMain> make(Environment environment);
 
-  // The Ed25519 public key that every manifest and every update is trusted through.
-  static constexpr std::string_view builtInPublicKey = "zdoQJSsb2eoy0kJRl1WRX19aiaN9FhM+5nxn2GmLqW4=";
+  // The maker's Ed25519 public key, fixed when the plugin is built (the build option
+  // QUAYFRESH_PUBLIC_KEY); the key of the standard environment.
+  static std::string_view builtInPublicKey();
   static constexpr std::string_view productName = "Pelmora";
   static constexpr std::int64_t currentABIVersion = 1;
   static constexpr double updateCheckIntervalSeconds = 86400;
@@ -74,8 +81,10 @@ class QuayfreshMain final : public UpdaterDelegate, public std::enable_shared_fr
 
   // UpdaterDelegate
   std::optional<FrameworkError> mayPerformUpdateCheck(UpdateCheckKind kind) override;
-  std::optional<FrameworkError> shouldProceedWithUpdate(const FoundItem& item, UpdateCheckKind kind) override;
-  void didFinishUpdateCycle(UpdateCheckKind kind, const std::optional<FrameworkError>& error) override;
+  std::optional<FrameworkError> shouldProceedWithUpdate(const FoundItem& item,
+                                                        UpdateCheckKind kind) override;
+  void didFinishUpdateCycle(UpdateCheckKind kind,
+                            const std::optional<FrameworkError>& error) override;
   void didFindValidUpdate(const FoundItem& item) override;
   void didNotFindUpdate() override;
   void userDidMakeChoice(UserUpdateChoice choice, const FoundItem& item) override;
@@ -90,7 +99,7 @@ class QuayfreshMain final : public UpdaterDelegate, public std::enable_shared_fr
 
   // The accepted feed of the framework's settings, or nothing.
   std::optional<URLParts> effectiveFeed() const;
-  // Whether the framework's feed is accepted and its public key is the built-in one: every
+  // Whether the framework's feed is accepted and its public key is the environment's: every
   // check of the framework is refused otherwise.
   bool installerTrusted() const;
 
@@ -101,8 +110,12 @@ class QuayfreshMain final : public UpdaterDelegate, public std::enable_shared_fr
   static std::string reportPending(const FoundItem& item);
   std::optional<FrameworkError> allowedCheck(UpdateCheckKind kind) const;
   std::optional<std::string> setting(std::string_view key) const;
+  // Whether the framework's public-key setting is the environment's usable key.
+  bool frameworkKeyMatches() const;
 
   Environment environment_;
+  std::optional<vidoduro::Bytes>
+      publicKey_;  // the environment's key decoded; nothing when unusable
   std::shared_ptr<UpdaterController> installer_;
   bool installsAutomatically_ = false;
   bool checksAutomatically_ = false;

@@ -10,7 +10,7 @@
 #include "Platform/IPC/UnixServer.hpp"
 #include "Platform/Logging/LogSink.hpp"
 #include "Platform/Simulation/DesktopModel.hpp"
-#include "Platform/Preferences/PreferenceDomain.hpp"
+#include "Platform/Preferences/FilePreferences.hpp"
 #include "Platform/Simulation/SimulatedServices.hpp"
 #include "Platform/Trash/TrashFolder.hpp"
 #include "Quaymate/HelperListener.hpp"

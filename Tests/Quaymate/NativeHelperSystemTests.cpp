@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Platform/PlatformTestSupport.hpp"
-#include "Platform/Preferences/PreferenceDomain.hpp"
+#include "Platform/Preferences/MemoryPreferences.hpp"
 #include "Platform/ScreenCapture/SimulatedScreenCapture.hpp"
 #include "Platform/TempFolder.hpp"
 #include "QuaymateKit/SystemDockVisibility.hpp"

@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "Platform/Bundle/PropertyList.hpp"
+#include "VidoDuro/Storage/WriteBeside.hpp"
 
 extern char** environ;
 
@@ -82,27 +83,15 @@ bool isOurUnit(const fs::path& file, std::string_view plistName) {
   return false;
 }
 
+// A unit file replaced with the storage's one durable replace: a fresh temporary file beside it,
+// flushed, renamed over it, the folder flushed. systemd reads units as other users may, so 0644.
 void writeAtomically(const fs::path& file, const std::string& text) {
-  const fs::path temporary = file.parent_path() / ("." + file.filename().string() + ".tmp");
-  const int fd =
-      ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) throw LaunchAgentError("Cannot write " + file.string() + ": " + std::strerror(errno));
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t count = ::write(fd, text.data() + written, text.size() - written);
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) {
-      const int failure = errno;
-      ::close(fd);
-      ::unlink(temporary.c_str());
-      throw LaunchAgentError("Cannot write " + file.string() + ": " + std::strerror(failure));
-    }
-    written += static_cast<std::size_t>(count);
-  }
-  if (::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(temporary.c_str(), file.c_str()) != 0) {
-    const int failure = errno;
-    ::unlink(temporary.c_str());
-    throw LaunchAgentError("Cannot write " + file.string() + ": " + std::strerror(failure));
+  try {
+    vidoduro::SettingsMigration::replaceAtomically(
+        file.parent_path().string(), file.filename().string(),
+        vidoduro::SettingsMigration::byteSpan(text), {.mode = 0644});
+  } catch (const vidoduro::SettingsFileLock::Failure& failure) {
+    throw LaunchAgentError("Cannot write " + file.string() + ": " + std::strerror(failure.code));
   }
 }
 

@@ -1,4 +1,6 @@
-#include "Platform/Preferences/PreferenceDomain.hpp"
+#include "Platform/Preferences/MemoryPreferences.hpp"
+
+#include "Platform/Preferences/PreferenceValues.hpp"
 #include "VidoDuro/Support/JsonWriter.hpp"
 
 namespace platform {
@@ -51,7 +53,7 @@ std::optional<json::Value> MemoryPreferenceDomain::copy(std::string_view key) {
 bool MemoryPreferenceDomain::set(std::string_view key, json::Value value) {
   std::lock_guard lock(mutex_);
   std::string call = "set " + std::string(key) + " " + compact(value);
-  if (writesFail_) {
+  if (writesFail_ || !isStorableValue(value)) {
     calls_.push_back(call + " refused");
     return false;
   }
@@ -117,7 +119,9 @@ void MemoryPreferenceDomain::store(std::string_view key, json::Value value) {
   putMember(pending_, key, std::move(value));
 }
 
-std::shared_ptr<PreferenceDomain> MemoryPreferences::domain(std::string_view name) { return memoryDomain(name); }
+std::shared_ptr<PreferenceDomain> MemoryPreferences::domain(std::string_view name) {
+  return memoryDomain(name);
+}
 
 std::shared_ptr<MemoryPreferenceDomain> MemoryPreferences::memoryDomain(std::string_view name) {
   if (!isValidDomainName(name)) return nullptr;
@@ -128,11 +132,6 @@ std::shared_ptr<MemoryPreferenceDomain> MemoryPreferences::memoryDomain(std::str
   auto domain = std::make_shared<MemoryPreferenceDomain>();
   domains_.emplace_back(std::string(name), domain);
   return domain;
-}
-
-bool isValidDomainName(std::string_view name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  return name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
 }
 
 }  // namespace platform

@@ -2,6 +2,8 @@
 
 #include "Platform/EventTap/SimulatedEventTaps.hpp"
 #include "Platform/ScreenCapture/SimulatedScreenCapture.hpp"
+#include "Platform/Preferences/MemoryPreferences.hpp"
+#include "Platform/Preferences/PreferenceValues.hpp"
 #include "Platform/Simulation/SimulatedServices.hpp"
 #include "VidoDuro/Protocol/FourCharCode.hpp"
 #include "VidoDuro/Protocol/MediaPlayer.hpp"

@@ -3,6 +3,7 @@
 #include "Platform/Accessibility/SimulatedAccessibility.hpp"
 #include "Platform/Apps/SimulatedWorkspace.hpp"
 #include "Platform/EventTap/SimulatedEventTaps.hpp"
+#include "Platform/Preferences/MemoryPreferences.hpp"
 #include "Platform/ScreenCapture/SimulatedScreenCapture.hpp"
 #include "Platform/WindowServer/SimulatedWindowServer.hpp"
 

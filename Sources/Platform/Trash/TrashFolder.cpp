@@ -38,16 +38,23 @@ std::optional<std::vector<std::string>> listFolder(int fd) {
   return names;
 }
 
-std::optional<std::vector<std::string>> listPath(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  return listFolder(fd);
+// A folder of the Trash, "<root>/<name>", reached without following a symbolic link in the
+// place of either; -1 with errno set when it cannot be. Whoever can swap the root for a link
+// must not be able to point emptying at another folder.
+int openTrashFolder(const std::string& root, const char* name) {
+  const int rootFd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (rootFd < 0) return -1;
+  const int fd = ::openat(rootFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  const int failure = errno;
+  ::close(rootFd);
+  errno = failure;
+  return fd;
 }
 
 // Removes `name` inside the folder `parent` (a descriptor), descending into folders without
 // following symbolic links.
 bool removeAt(int parent, const std::string& name) {
-  struct stat info{};
+  struct stat info {};
   if (::fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
   if (S_ISDIR(info.st_mode)) {
     const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -67,8 +74,8 @@ bool removeAt(int parent, const std::string& name) {
   return ::unlinkat(parent, name.c_str(), 0) == 0 || errno == ENOENT;
 }
 
-bool emptyFolder(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+bool emptyFolder(const std::string& root, const char* name) {
+  const int fd = openTrashFolder(root, name);
   if (fd < 0) return errno == ENOENT;
   const int again = ::dup(fd);
   auto names = listFolder(fd);
@@ -85,17 +92,23 @@ bool emptyFolder(const std::string& path) {
 }  // namespace
 
 std::optional<std::string> TrashFolder::defaultRoot() {
-  if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/') return std::string(data) + "/Trash";
-  if (const char* home = std::getenv("HOME"); home && home[0] == '/') return std::string(home) + "/.local/share/Trash";
+  if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/')
+    return std::string(data) + "/Trash";
+  if (const char* home = std::getenv("HOME"); home && home[0] == '/')
+    return std::string(home) + "/.local/share/Trash";
   return std::nullopt;
 }
 
-std::optional<std::vector<std::string>> TrashFolder::entries() const { return listPath(filesPath()); }
+std::optional<std::vector<std::string>> TrashFolder::entries() const {
+  const int fd = openTrashFolder(root_, "files");
+  if (fd < 0) return std::nullopt;
+  return listFolder(fd);
+}
 
 bool TrashFolder::empty() const {
   // Entries first: an info file left without its entry is harmless, the reverse would hide it.
-  const bool files = emptyFolder(filesPath());
-  const bool info = emptyFolder(infoPath());
+  const bool files = emptyFolder(root_, "files");
+  const bool info = emptyFolder(root_, "info");
   return files && info;
 }
 
@@ -103,7 +116,8 @@ bool XdgFolderOpener::openFolder(const std::string& path) {
   std::string program = "xdg-open";
   std::vector<char*> argv{program.data(), const_cast<char*>(path.c_str()), nullptr};
   pid_t child = 0;
-  if (::posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
+  if (::posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+    return false;
   // Reap it from a detached waiter so no zombie is left behind.
   std::thread([child] {
     int status = 0;

@@ -21,10 +21,11 @@ class TrashFolder {
   std::string infoPath() const { return root_ + "/info"; }
 
   // The names in the folder of trashed entries, without "." and ".."; nothing when the folder
-  // cannot be read (missing, not a folder, a symbolic link, no permission).
+  // cannot be read (missing, not a folder, no permission, it or the root a symbolic link).
   std::optional<std::vector<std::string>> entries() const;
   // Deletes every trashed entry and its info file, without following symbolic links out of the
-  // Trash; answers whether everything went. A Trash that does not exist is empty already.
+  // Trash; answers whether everything went. A Trash that does not exist is empty already; one
+  // whose root or folders are symbolic links is not emptied (false).
   bool empty() const;
 
  private:

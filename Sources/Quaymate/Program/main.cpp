@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Platform/Alert/Alert.hpp"
-#include "Platform/Preferences/PreferenceDomain.hpp"
+#include "Platform/Preferences/FilePreferences.hpp"
 #include "Platform/LaunchAgent/SystemdUserAgents.hpp"
 #include "Quaymate/HelperAgent.hpp"
 #include "Quaymate/NativeHelperSystem.hpp"

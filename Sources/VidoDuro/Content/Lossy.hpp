@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -33,11 +35,15 @@ struct Lossy {
   }
 };
 
+// At most this many entries are reserved ahead: the element count comes from outside, and a
+// list of eight million small numbers must not ask for room for eight million records.
+inline constexpr std::size_t lossyListReservation = 256;
+
 // The present entries of a list of Lossy<T>, in their order; an all-unreadable list is empty.
 template <class T>
 std::vector<T> decodeLossyList(const json::Decoder& list) {
   std::vector<T> out;
-  out.reserve(list.count());
+  out.reserve(std::min<std::size_t>(list.count(), lossyListReservation));
   list.forEachElement([&](const json::Decoder& element) {
     if (auto entry = Lossy<T>::decode(element); entry.value) out.push_back(std::move(*entry.value));
   });

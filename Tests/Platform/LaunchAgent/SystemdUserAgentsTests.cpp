@@ -4,6 +4,7 @@
 
 #include "Platform/Bundle/BundleTestFolder.hpp"
 #include "Platform/LaunchAgent/SystemdUserAgents.hpp"
+#include "VidoDuro/Support/FaultInjectingSystemCalls.hpp"
 
 namespace {
 namespace fs = std::filesystem;
@@ -71,6 +72,47 @@ TEST(SystemdUserAgents, RegisteringWritesAndEnablesTheUnit) {
   // Registering an enabled agent changes nothing.
   f.agents.registerAgent(plistName);
   EXPECT_EQ(f.calls.size(), 2u);
+}
+
+TEST(SystemdUserAgents, AFailedUnitWriteIsReportedAndLeavesNothingBehind) {
+  using vidoduro::FaultInjectingSystemCalls;
+  using vidoduro::SystemCall;
+  const struct {
+    const char* name;
+    FaultInjectingSystemCalls::Fault fault;
+    const char* message;
+  } cases[] = {
+      {"disk full", FaultInjectingSystemCalls::Fault::failing(SystemCall::write, ENOSPC),
+       "No space left on device"},
+      {"file flush", FaultInjectingSystemCalls::Fault::failing(SystemCall::fsync, EIO, 1),
+       "Input/output error"},
+      {"rename", FaultInjectingSystemCalls::Fault::failing(SystemCall::renameat, EIO),
+       "Input/output error"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AgentFixture f;
+    {
+      FaultInjectingSystemCalls faults;
+      faults.add(c.fault);
+      const vidoduro::ScopedSystemCalls installed(faults);
+      try {
+        f.agents.registerAgent(plistName);
+        ADD_FAILURE() << "registered despite the failed write";
+      } catch (const platform::LaunchAgentError& error) {
+        EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+      }
+    }
+    EXPECT_EQ(f.agents.status(plistName), notRegistered);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(f.unit().parent_path())) {
+      left.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(left, std::vector<std::string>{"default.target.wants"});  // no unit, no temporary
+    EXPECT_TRUE(f.calls.empty());
+    f.agents.registerAgent(plistName);  // a later attempt goes through
+    EXPECT_EQ(f.agents.status(plistName), enabled);
+  }
 }
 
 TEST(SystemdUserAgents, UnregisteringStopsAndRemovesTheUnit) {

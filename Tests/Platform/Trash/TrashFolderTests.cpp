@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "Platform/TempFolder.hpp"
 #include "Platform/Trash/TrashFolder.hpp"
@@ -46,6 +47,39 @@ TEST(TrashFolder, EmptyingRemovesEntriesAndInfoButNothingALinkPointsAt) {
   EXPECT_EQ(TempFolder::read(temp.path() / "outside" / "keep.txt"), "precious");
 
   EXPECT_TRUE(platform::TrashFolder(temp / "missing").empty());
+}
+
+TEST(TrashFolder, ATrashThatIsALinkIsNeitherReadNorEmptied) {
+  TempFolder temp;
+  const fs::path elsewhere = temp.path() / "elsewhere";
+  TempFolder::write(elsewhere / "files" / "precious.txt", "keep");
+  TempFolder::write(elsewhere / "info" / "precious.txt.trashinfo", "[Trash Info]\n");
+  const struct {
+    const char* name;
+    std::function<fs::path(const fs::path& root)> arrange;
+  } cases[] = {
+      {"root",
+       [&](const fs::path& root) {
+         fs::create_directories(root.parent_path());
+         fs::create_directory_symlink(elsewhere, root);
+         return root;
+       }},
+      {"folders",
+       [&](const fs::path& root) {
+         fs::create_directories(root);
+         fs::create_directory_symlink(elsewhere / "files", root / "files");
+         fs::create_directory_symlink(elsewhere / "info", root / "info");
+         return root;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const platform::TrashFolder trash(c.arrange(temp.path() / c.name / "Trash").string());
+    EXPECT_FALSE(trash.entries());
+    EXPECT_FALSE(trash.empty());
+    EXPECT_EQ(TempFolder::read(elsewhere / "files" / "precious.txt"), "keep");
+    EXPECT_TRUE(fs::exists(elsewhere / "info" / "precious.txt.trashinfo"));
+  }
 }
 
 }  // namespace

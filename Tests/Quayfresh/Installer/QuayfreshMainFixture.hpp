@@ -18,7 +18,7 @@ inline vidoduro::json::Value trustedInfo() {
       .set("PelmoraUpdateHost", "updates.example.test")
       .set("PelmoraUpdatePath", "/m/manifest.txt")
       .set(UpdateFramework::feedURLKey, "https://updates.example.test/m/appcast.xml")
-      .set(UpdateFramework::publicKeyKey, QuayfreshMain::builtInPublicKey);
+      .set(UpdateFramework::publicKeyKey, std::string(QuayfreshMain::builtInPublicKey()));
   return info;
 }
 

@@ -15,7 +15,8 @@ struct Tile {
   bool operator==(const Tile&) const = default;
   static Tile decode(const json::Decoder& in) {
     Tile t{in.required<std::string>("kind"), in.lenient<std::string>("name")};
-    if (t.kind == "structure") throw CanonicalStructureError(in.pathText(), "a stored tab needs its entry list");
+    if (t.kind == "structure")
+      throw CanonicalStructureError(in.pathText(), "a stored tab needs its entry list");
     return t;
   }
 };
@@ -41,16 +42,19 @@ struct LenientRead {
 
 TEST(LossyList, LeavesOutTheUnreadableEntryAndRecordsIt) {
   LenientRead r;
-  const auto list = r.read(R"({"items":[{"kind":"a"},{"kind":"b"},{"name":"no kind"},{"kind":"d"},{"kind":"e"}]})");
+  const auto list = r.read(
+      R"({"items":[{"kind":"a"},{"kind":"b"},{"name":"no kind"},{"kind":"d"},{"kind":"e"}]})");
   ASSERT_EQ(list.size(), 4u);
   EXPECT_EQ(list[2].kind, "d");
   EXPECT_EQ(r.ledger->dropped(), 1);
   ASSERT_EQ(r.ledger->issues().size(), 1u);
-  EXPECT_EQ(r.ledger->issues()[0], (SettingsReadIssue{"items[2]", "an entry this version cannot read is left out", 1}));
+  EXPECT_EQ(r.ledger->issues()[0],
+            (SettingsReadIssue{"items[2]", "an entry this version cannot read is left out", 1}));
 }
 
 TEST(LossyList, WithoutLedgerTheEntrysOwnErrorFailsTheRead) {
-  const json::Document doc = json::Document::parse(R"({"items":[{"kind":"a"},{"kind":"b"},{"name":"x"}]})");
+  const json::Document doc =
+      json::Document::parse(R"({"items":[{"kind":"a"},{"kind":"b"},{"name":"x"}]})");
   try {
     (void)lossyList<Tile>(doc.root(), "items");
     FAIL();
@@ -70,6 +74,21 @@ TEST(LossyList, ThousandDropsPassTheNextFails) {
   EXPECT_THROW(over.read(tiles(1001, 1)), DecodeLedger::TooManyDropped);
   EXPECT_EQ(over.ledger->dropped(), 1001);
   EXPECT_EQ(over.ledger->issues().size(), 1000u);
+}
+
+TEST(LossyList, ReservesNoMoreThanItsLimitWhateverTheListClaims) {
+  // A thousand entries that are not records at all: none is kept, so none needs room.
+  std::string numbers = "[";
+  for (int i = 0; i < 1000; ++i) numbers += i ? ",1" : "1";
+  numbers += "]";
+  LenientRead r;
+  const json::Document doc = json::Document::parse(numbers);
+  const std::vector<Tile> list = decodeLossyList<Tile>(doc.root(&r.context));
+  EXPECT_TRUE(list.empty());
+  EXPECT_EQ(r.ledger->dropped(), 1000);
+  EXPECT_LE(list.capacity(), lossyListReservation);
+  // A long readable list still comes back whole.
+  EXPECT_EQ(r.read(tiles(3000)).size(), 3000u);
 }
 
 TEST(LossyList, DropsCountAcrossNestedListsOfOneRead) {
@@ -105,7 +124,8 @@ struct Group {
   std::string kind;
   std::vector<Tile> members;
   static Group decode(const json::Decoder& in) {
-    return Group{in.required<std::string>("kind"), lossyList<Tile>(in, "members").value_or(std::vector<Tile>{})};
+    return Group{in.required<std::string>("kind"),
+                 lossyList<Tile>(in, "members").value_or(std::vector<Tile>{})};
   }
 };
 
@@ -123,21 +143,26 @@ TEST(LossyList, NestedListsShareTheLedgerAndTheOverflowPassesEveryLevel) {
 
   // The 1001st drop happens inside a group's members: the outer entry must not absorb it.
   std::string members = tiles(1001, 1);
-  members = members.substr(std::string("{\"items\":").size(), members.size() - std::string("{\"items\":").size() - 1);
+  members = members.substr(std::string("{\"items\":").size(),
+                           members.size() - std::string("{\"items\":").size() - 1);
   LenientRead over;
-  const json::Document big = json::Document::parse(R"({"items":[{"kind":"group","members":)" + members + "}]}");
-  EXPECT_THROW((void)lossyList<Group>(big.root(&over.context), "items"), DecodeLedger::TooManyDropped);
+  const json::Document big =
+      json::Document::parse(R"({"items":[{"kind":"group","members":)" + members + "}]}");
+  EXPECT_THROW((void)lossyList<Group>(big.root(&over.context), "items"),
+               DecodeLedger::TooManyDropped);
   EXPECT_EQ(over.ledger->dropped(), 1001);
   EXPECT_EQ(over.ledger->issues().size(), 1000u);
 }
 
 TEST(DecodeLedgerCounting, AppendedIssuesDoNotCountTowardTheCap) {
   DecodeLedger ledger;
-  for (int i = 0; i < 5; ++i) ledger.append(SettingsReadIssue{"docks[0].color", "the colour names no colour", 0});
+  for (int i = 0; i < 5; ++i)
+    ledger.append(SettingsReadIssue{"docks[0].color", "the colour names no colour", 0});
   for (int i = 0; i < 1000; ++i) ledger.drop({"items", i});
   EXPECT_EQ(ledger.dropped(), 1000);
   EXPECT_EQ(ledger.issues().size(), 1005u);
-  EXPECT_EQ(ledger.issues()[5], (SettingsReadIssue{"items[0]", std::string(DecodeLedger::droppedReason), 1}));
+  EXPECT_EQ(ledger.issues()[5],
+            (SettingsReadIssue{"items[0]", std::string(DecodeLedger::droppedReason), 1}));
   EXPECT_THROW(ledger.drop({"items", 1000}), DecodeLedger::TooManyDropped);
   EXPECT_EQ(ledger.dropped(), 1001);
   EXPECT_EQ(ledger.issues().size(), 1005u);
