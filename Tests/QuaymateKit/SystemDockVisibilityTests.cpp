@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/PlatformTestSupport.hpp"
+#include "Platform/Preferences/MemoryPreferences.hpp"
 #include "QuaymateKit/SystemDockPreferences.hpp"
 #include "QuaymateKit/SystemDockVisibility.hpp"
 
