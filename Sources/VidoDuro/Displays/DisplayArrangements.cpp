@@ -4,6 +4,7 @@
 #include <set>
 
 #include "VidoDuro/Content/TabError.hpp"
+#include "VidoDuro/Displays/DisplaySet.hpp"
 #include "VidoDuro/Settings/TextHygiene.hpp"
 #include "VidoDuro/Support/Unicode.hpp"
 
@@ -21,27 +22,6 @@ std::string cleanKey(std::string_view key) {
 
 }  // namespace
 
-std::vector<std::string> DisplayArrangements::canonicalDisplays(
-    const std::vector<std::string>& keys) {
-  std::vector<std::string> out;
-  out.reserve(keys.size());
-  for (const std::string& key : keys) {
-    std::string cleaned = cleanKey(key);
-    if (!cleaned.empty()) out.push_back(std::move(cleaned));
-  }
-  // Stable, so of keys that compare equal the first given is the one kept.
-  std::stable_sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) {
-    return unicode::canonicalCompare(a, b) < 0;
-  });
-  out.erase(std::unique(out.begin(), out.end(),
-                        [](const std::string& a, const std::string& b) {
-                          return unicode::canonicalCompare(a, b) == 0;
-                        }),
-            out.end());
-  if (out.size() > static_cast<std::size_t>(maxDisplays)) out.resize(maxDisplays);
-  return out;
-}
-
 void DisplayArrangements::validate() const {
   const auto count = static_cast<std::int64_t>(saved.size());
   if (count > maxArrangements)
@@ -51,7 +31,7 @@ void DisplayArrangements::validate() const {
   for (const Arrangement& arrangement : saved) {
     const auto& displays = arrangement.displays;
     if (displays.empty() || static_cast<std::int64_t>(displays.size()) > maxDisplays ||
-        displays != canonicalDisplays(displays)) {
+        displays != DisplaySet::canonical(displays)) {
       throw TabError::invalidStructure(std::string(rootPath));
     }
     std::vector<std::string> normalized;
@@ -70,9 +50,8 @@ void DisplayArrangements::validate() const {
       }
     }
   }
-  if (active && std::none_of(saved.begin(), saved.end(), [&](const Arrangement& a) {
-        return a.displays == *active;
-      })) {
+  if (active && std::none_of(saved.begin(), saved.end(),
+                             [&](const Arrangement& a) { return a.displays == *active; })) {
     throw TabError::invalidStructure(std::string(activePath));
   }
 }
@@ -99,8 +78,7 @@ json::Value DisplayArrangements::Position::encode() const {
   return out;
 }
 
-DisplayArrangements::Arrangement DisplayArrangements::Arrangement::decode(
-    const json::Decoder& in) {
+DisplayArrangements::Arrangement DisplayArrangements::Arrangement::decode(const json::Decoder& in) {
   Arrangement out;
   out.displays = in.required<std::vector<std::string>>("displays");
   out.positions = in.required<std::vector<Position>>("positions");

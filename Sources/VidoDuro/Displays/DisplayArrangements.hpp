@@ -51,10 +51,6 @@ struct DisplayArrangements {
 
   bool operator==(const DisplayArrangements&) const = default;
 
-  // The canonical form of a list of display keys: each key cleaned and clipped to maxKeyLength
-  // bytes, empty results and repeats dropped, sorted ascending, at most maxDisplays kept.
-  static std::vector<std::string> canonicalDisplays(const std::vector<std::string>& keys);
-
   // Throws TabError: `capacityExceeded` at "displayArrangements" (limit 32) for too many saved
   // arrangements; `invalidStructure` at "displayArrangements" for a display list that is empty,
   // not canonical, longer than 16 or saved twice; at "displayArrangements.positions" for more

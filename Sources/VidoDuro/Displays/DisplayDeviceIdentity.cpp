@@ -1,12 +1,25 @@
 #include "VidoDuro/Displays/DisplayDeviceIdentity.hpp"
 
+#include "VidoDuro/Settings/TextHygiene.hpp"
+#include "VidoDuro/Support/Unicode.hpp"
+
 namespace vidoduro {
 
-bool DisplayDeviceIdentity::matches(const DisplayDeviceIdentity& other) const noexcept {
+DisplayDeviceIdentity::DisplayDeviceIdentity(std::uint32_t vendor, std::uint32_t model,
+                                             std::uint32_t serial, std::string_view name,
+                                             std::int64_t pixelWidth, std::int64_t pixelHeight)
+    : vendor(vendor),
+      model(model),
+      serial(serial),
+      name(TextHygiene::clipped(TextHygiene::clean(name), 200)),
+      pixelWidth(pixelWidth),
+      pixelHeight(pixelHeight) {}
+
+bool DisplayDeviceIdentity::matches(const DisplayDeviceIdentity& other) const {
   if (vendor != other.vendor || model != other.model) return false;
   if (serial != 0 && other.serial != 0) return serial == other.serial;
-  return !name.empty() && name == other.name && pixelWidth > 0 && pixelHeight > 0 &&
-         pixelWidth == other.pixelWidth && pixelHeight == other.pixelHeight;
+  return !name.empty() && unicode::canonicallyEqual(name, other.name) && pixelWidth > 0 &&
+         pixelHeight > 0 && pixelWidth == other.pixelWidth && pixelHeight == other.pixelHeight;
 }
 
 DisplayDeviceIdentity DisplayDeviceIdentity::decode(const json::Decoder& in) {

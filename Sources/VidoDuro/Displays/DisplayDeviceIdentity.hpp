@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "VidoDuro/Support/JsonCoding.hpp"
 
@@ -17,14 +18,19 @@ struct DisplayDeviceIdentity {
   std::int64_t pixelWidth = 0;
   std::int64_t pixelHeight = 0;
 
+  DisplayDeviceIdentity() = default;
+  // Stores the numbers as given and the name cleaned and clipped to 200 UTF-8 bytes.
+  DisplayDeviceIdentity(std::uint32_t vendor, std::uint32_t model, std::uint32_t serial,
+                        std::string_view name, std::int64_t pixelWidth, std::int64_t pixelHeight);
+
   bool operator==(const DisplayDeviceIdentity&) const = default;
 
   // Whether `other` is the same device. Vendor and model must agree. Two known serial numbers
   // decide alone; otherwise this identity's name must be non-empty and its pixel size positive,
-  // and both must equal the other's.
-  bool matches(const DisplayDeviceIdentity& other) const noexcept;
+  // and both must equal the other's (names compared as canonically equivalent texts).
+  bool matches(const DisplayDeviceIdentity& other) const;
 
-  // An object keyed by the field names, every key required.
+  // An object keyed by the field names, every key required. The name is kept as stored.
   static DisplayDeviceIdentity decode(const json::Decoder& in);
   json::Value encode() const;
 };

@@ -14,16 +14,6 @@ static_assert(DockSettingsLimits::maxBookmarkSize == DockSettings::maxBookmarkSi
 
 namespace {
 
-std::optional<std::size_t> uniquePrimary(const DockTabSet& set) {
-  std::optional<std::size_t> found;
-  for (std::size_t i = 0; i < set.tabs.size(); ++i) {
-    if (set.tabs[i].id != set.primaryTabID) continue;
-    if (found) return std::nullopt;
-    found = i;
-  }
-  return found;
-}
-
 // The selection when it names a tab of the set, else the primary tab when it names one.
 std::optional<Uuid> shownTabID(const DockTabSet& set, const std::optional<Uuid>& selected) {
   if (selected && set.tab(*selected)) return selected;
@@ -46,12 +36,12 @@ DockSettings::DockSettings() : documentID(Uuid::random()) {
 }
 
 DockLayout DockSettings::sharedLayout() const {
-  const auto index = uniquePrimary(sharedTabs);
+  const auto index = DockConfig::primaryIndex(sharedTabs);
   return index ? sharedTabs.tabs[*index].layout : DockLayout{};
 }
 
 void DockSettings::setSharedLayout(DockLayout layout) {
-  if (const auto index = uniquePrimary(sharedTabs))
+  if (const auto index = DockConfig::primaryIndex(sharedTabs))
     sharedTabs.tabs[*index].layout = std::move(layout);
 }
 
@@ -60,6 +50,28 @@ const DockConfig* DockSettings::dock(const Uuid& id) const {
     if (d.id == id) return &d;
   }
   return nullptr;
+}
+
+std::vector<DockConfig> DockSettings::docksOn(std::string_view displayKey) const {
+  std::vector<DockConfig> out;
+  for (const DockConfig& d : docks) {
+    if (d.displayUUID == displayKey) out.push_back(d);
+  }
+  return out;
+}
+
+DockLayout DockSettings::activeLayout(const DockTabSet& in, const std::optional<Uuid>& selected) {
+  const auto tabID = shownTabID(in, selected);
+  if (!tabID) return {};
+  return in.tab(*tabID)->layout;
+}
+
+DockLayout DockSettings::layoutFor(const Uuid& dockID) const {
+  const DockConfig* d = dock(dockID);
+  if (!d || d->mirrorsSystemDock == true) return {};
+  if (!d->usesOwnItems) return activeLayout(sharedTabs, d->selectedSharedTabID);
+  const DockTabSet* own = d->ownTabs.set();
+  return own ? activeLayout(*own, d->selectedOwnTabID) : DockLayout{};
 }
 
 EffectiveDockAppearance DockSettings::globalAppearance() const {
@@ -78,7 +90,8 @@ EffectiveDockAppearance DockSettings::globalAppearance() const {
                                  .showBadges = showBadges};
 }
 
-EffectiveDockAppearance DockSettings::effectiveAppearance(const std::optional<Uuid>& forDock) const {
+EffectiveDockAppearance DockSettings::effectiveAppearance(
+    const std::optional<Uuid>& forDock) const {
   return EffectiveDockAppearance::resolve(globalAppearance(), forDock ? dock(*forDock) : nullptr);
 }
 
@@ -159,9 +172,9 @@ json::Value DockSettings::encode() const {
     json::Value content = json::Value::object();
     json::Value presetDocks = json::Value::array();
     for (const DockConfig& d : p.content.docks) {
-      presetDocks.push(DockConfig::LegacyAppearanceProjection{d, p.content.iconSize,
-                                                              p.content.magnification}
-                           .encode());
+      presetDocks.push(
+          DockConfig::LegacyAppearanceProjection{d, p.content.iconSize, p.content.magnification}
+              .encode());
     }
     content.set("docks", std::move(presetDocks));
     content.set("sharedTabs", p.content.sharedTabs.encode());

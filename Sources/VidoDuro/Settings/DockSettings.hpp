@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -13,17 +14,23 @@
 #include "VidoDuro/Content/ArrangementScope.hpp"
 #include "VidoDuro/Content/ContentContext.hpp"
 #include "VidoDuro/Content/DockConfig.hpp"
+#include "VidoDuro/Content/DockEdge.hpp"
 #include "VidoDuro/Content/DockTabSet.hpp"
 #include "VidoDuro/Content/EffectiveDockAppearance.hpp"
-#include "VidoDuro/Content/WindowPlacementMode.hpp"
 #include "VidoDuro/Content/TabError.hpp"
 #include "VidoDuro/Content/TabLayoutRecord.hpp"
 #include "VidoDuro/Content/URL.hpp"
+#include "VidoDuro/Content/WindowPlacementMode.hpp"
+#include "VidoDuro/Content/WindowSwitcherShortcut.hpp"
+#include "VidoDuro/Displays/CameraHousingMode.hpp"
 #include "VidoDuro/Displays/DisplayArrangements.hpp"
 #include "VidoDuro/Displays/DisplayDeviceIdentity.hpp"
 #include "VidoDuro/Settings/DockPreset.hpp"
+#include "VidoDuro/Settings/PresetSwitching.hpp"
 #include "VidoDuro/Support/JsonCoding.hpp"
 #include "VidoDuro/Support/Uuid.hpp"
+#include "VidoDuro/Windows/ActiveAppClickAction.hpp"
+#include "VidoDuro/Windows/IconScrollAction.hpp"
 
 namespace vidoduro {
 
@@ -32,7 +39,8 @@ namespace vidoduro {
 // This record holds, for now, the members the tab model reads and edits (identity and schema,
 // docks, the shared tab set, presets, custom icon assets, the known displays), the global
 // appearance options the docks resolve their overrides over and the global options a dock may
-// override; it grows to the document's full set of properties with the settings subsystem. Every member is a plain field; assigning one changes no other.
+// override; it grows to the document's full set of properties with the settings subsystem. Every
+// member is a plain field; assigning one changes no other.
 //
 // Tab edits are all or nothing: the document changes only when the edited copy still passes
 // validateTabs() and still encodes within maxFileSize, and an edit names the document and the
@@ -44,6 +52,9 @@ struct DockSettings {
   static constexpr std::int64_t currentVersion = 5;
   static constexpr std::string_view schemaName = "pelmora-tabs";
   static constexpr std::int64_t currentSchemaVersion = 5;
+  // The tabs schema versions a reader accepts.
+  static constexpr std::array<std::int64_t, 2> supportedTabsVersions{4, 5};
+  static bool isSupportedTabsVersion(std::int64_t v) { return v == 4 || v == 5; }
   static constexpr std::int64_t maxFileSize = 4194304;
   static constexpr std::int64_t maxDocks = 64;
   static constexpr std::int64_t maxTabsPerSet = 12;
@@ -59,6 +70,7 @@ struct DockSettings {
   static constexpr std::int64_t maxDisplaysPerSet = 16;
   static constexpr std::int64_t firstPresetSlot = 1;
   static constexpr std::int64_t lastPresetSlot = 3;
+  static constexpr double defaultAutohideHideDelay = 0.1;  // seconds
   // The name of the one tab of the default shared set.
   static constexpr std::string_view defaultTabName = "Dock";
 
@@ -70,7 +82,8 @@ struct DockSettings {
   DockTabSet sharedTabs;
   std::map<std::string, std::string> appIconAssets;  // asset id -> Base64 image
   DisplayArrangements displayArrangements;           // remembered dock positions per display set
-  std::map<std::string, std::string> knownDisplays;  // display key -> display name
+  bool offerLoginAtFirstSetup = false;
+  std::map<std::string, std::string> knownDisplays;                // display key -> display name
   std::map<std::string, DisplayDeviceIdentity> displayIdentities;  // display key -> hardware
   // The global appearance options, the values a dock's absent overrides fall back to.
   double iconSize = 52;       // points
@@ -86,13 +99,45 @@ struct DockSettings {
   bool showIndicators = true;
   bool showLabels = true;
   bool showBadges = true;
-  // The global dock options a dock may override with its own value.
+  // The global behaviour options; those a dock may override fall back to these.
+  std::vector<std::string> disabledBadgeBundleIDs;  // apps whose badges are not shown
+  bool showRunningApps = true;
+  bool bounceOnLaunch = true;
   bool autohide = false;
+  double autohideDelay = 0.2;                           // seconds before a hidden bar shows
+  double autohideHideDelay = defaultAutohideHideDelay;  // seconds before a shown bar hides
   FullScreenBehavior fullScreenBehavior = FullScreenBehavior::reveal;
   TabStripVisibility tabStripVisibility = TabStripVisibility::never;
+  CameraHousingMode cameraHousingMode = CameraHousingMode::show;
+  bool keepWindowsClear = true;
+  bool magicSwitch = true;
+  bool avoidSystemDock = true;
+  bool showMenuBarIcon = true;
+  bool addDockForNewDisplays = true;
+  bool toggleShortcut = true;
+  bool focusShortcut = true;
+  std::optional<WindowSwitcherShortcut> windowSwitcherShortcut;  // absent: off
+  std::optional<WindowSwitcherShortcut> launcherShortcut;        // absent: off
+  bool assistantAccess = true;
   // On which display windows are placed; no dock has a value of its own.
   WindowPlacementMode windowPlacement = WindowPlacementMode::system;
+  std::optional<std::string> windowPlacementDisplayUUID;  // display key of `specificDisplay`
+  bool windowPreviews = false;
+  double windowPreviewDelay = 0.5;  // seconds of hovering before a preview shows
+  double windowPreviewSize = 220;   // points
+  IconScrollAction scrollOnIcon = IconScrollAction::none;
+  ActiveAppClickAction clickOnActiveApp = ActiveAppClickAction::activate;
+  double stackIconSize = 64;  // points, icons inside folder stacks
+  bool stackThumbnails = true;
+  bool dropIntoFolders = true;
+  bool hideSystemDock = true;
+  bool pinSystemDock = false;
+  std::optional<std::string> pinSystemDockDisplayUUID;  // display key the macOS Dock is kept on
+  std::optional<DockEdge> systemDockEdgeChoice;         // never `top` once normalised
+  PresetSwitching presetSwitching = PresetSwitching::manual;
   std::vector<DockPreset> presets;
+  bool didInitialImport = false;
+  bool didOnboard = false;
 
   // The ranges of the numeric appearance options, kept by normalisation of the options and of
   // every dock's overrides.
@@ -108,6 +153,12 @@ struct DockSettings {
       DockAppearanceOverrides::opacityRange;
   static constexpr DockAppearanceOverrides::Range roundnessRange =
       DockAppearanceOverrides::roundnessRange;
+  // The ranges of the other numeric options (seconds for the delays, points for the sizes).
+  static constexpr DockAppearanceOverrides::Range autohideDelayRange{0, 2};
+  static constexpr DockAppearanceOverrides::Range autohideHideDelayRange{0, 2};
+  static constexpr DockAppearanceOverrides::Range windowPreviewDelayRange{0, 2};
+  static constexpr DockAppearanceOverrides::Range windowPreviewSizeRange{140, 360};
+  static constexpr DockAppearanceOverrides::Range stackIconSizeRange{32, 128};
 
   // The default document: a new random documentID and a shared set of one empty tab named "Dock"
   // (new random ids, no colour, `inherit`, revision 0) that is its primary tab.
@@ -130,6 +181,9 @@ struct DockSettings {
   // ---- docks
   // The first dock with the id.
   const DockConfig* dock(const Uuid& id) const;
+  // Every dock whose display key is `displayKey` (exact text, neither side cleaned), in document
+  // order.
+  std::vector<DockConfig> docksOn(std::string_view displayKey) const;
 
   // ---- per-dock values
   // The 13 global appearance options as one value.
@@ -156,6 +210,13 @@ struct DockSettings {
     bool operator==(const ShownTab&) const = default;
   };
   std::optional<ShownTab> shownTab(const Uuid& ofDock) const;
+  // The items the dock shows: the active layout of its own set when it uses its own items and
+  // that set is initialized, of the shared set when it does not. Empty for an unknown dock, a dock
+  // that mirrors the macOS Dock, or own items chosen with the own set uninitialized.
+  DockLayout layoutFor(const Uuid& dockID) const;
+  // The layout of the first tab with the selected id when some tab has it, else of the first tab
+  // carrying the primary tab ID (a repeated primary ID is no fault here), else the empty layout.
+  static DockLayout activeLayout(const DockTabSet& in, const std::optional<Uuid>& selected);
 
   // ---- walking every tab layout
   using LayoutTransform = std::function<DockLayout(const DockLayout&, const ArrangementScope&,

@@ -17,7 +17,9 @@ struct SettingsReadIssue {
 
   // The text form of a coding path: "docks[2].ownTabs.set.tabs[0].layout".
   // (C++ cannot name this "path" beside the member of that name.)
-  static std::string pathText(const CodingPath& codingPath) { return vidoduro::pathText(codingPath); }
+  static std::string pathText(const CodingPath& codingPath) {
+    return vidoduro::pathText(codingPath);
+  }
 };
 
 }  // namespace vidoduro

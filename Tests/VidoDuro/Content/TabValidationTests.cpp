@@ -444,8 +444,14 @@ TEST(TabValidationDocument, DisplayArrangementsAndIdentities) {
   using Arrangement = DisplayArrangements::Arrangement;
   using Position = DisplayArrangements::Position;
   const auto identity = [](std::string name, std::int64_t width, std::int64_t height) {
-    return DisplayDeviceIdentity{.vendor = 1, .model = 2, .serial = 0, .name = std::move(name),
-                                 .pixelWidth = width, .pixelHeight = height};
+    // Field by field, as a reader stores them: the initialiser would clean the name.
+    DisplayDeviceIdentity stored;
+    stored.vendor = 1;
+    stored.model = 2;
+    stored.name = std::move(name);
+    stored.pixelWidth = width;
+    stored.pixelHeight = height;
+    return stored;
   };
   runCases({
       {"remembered arrangement passes",

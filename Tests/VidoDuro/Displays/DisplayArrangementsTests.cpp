@@ -6,6 +6,7 @@
 
 #include "VidoDuro/Content/TabError.hpp"
 #include "VidoDuro/Displays/DisplayArrangements.hpp"
+#include "VidoDuro/Displays/DisplaySet.hpp"
 #include "VidoDuro/Displays/DisplayDeviceIdentity.hpp"
 #include "VidoDuro/Support/JsonWriter.hpp"
 
@@ -26,13 +27,13 @@ Position at(int dock, std::string display = "display-1") {
 }
 
 TEST(DisplaySetCanonical, CleansClipsDropsRepeatsSortsAndLimits) {
-  EXPECT_EQ(DisplayArrangements::canonicalDisplays({"b", "a\x07", "", "\x07", "b", "c"}),
+  EXPECT_EQ(DisplaySet::canonical({"b", "a\x07", "", "\x07", "b", "c"}),
             (Keys{"a", "b", "c"}));
-  EXPECT_EQ(DisplayArrangements::canonicalDisplays({std::string(250, 'k')}),
+  EXPECT_EQ(DisplaySet::canonical({std::string(250, 'k')}),
             (Keys{std::string(200, 'k')}));
   Keys many;
   for (int i = 0; i < 20; ++i) many.push_back("d" + std::to_string(100 + i));
-  const Keys kept = DisplayArrangements::canonicalDisplays(many);
+  const Keys kept = DisplaySet::canonical(many);
   ASSERT_EQ(kept.size(), 16u);
   EXPECT_EQ(kept.front(), "d100");
   EXPECT_EQ(kept.back(), "d115");
@@ -119,8 +120,7 @@ TEST(DisplayArrangementsCoding, RoundTripsWithOptionalFieldsLeftOut) {
 }
 
 TEST(DisplayDeviceIdentity, MatchesBySerialOrByNameAndSize) {
-  const DisplayDeviceIdentity base{.vendor = 10, .model = 20, .serial = 0, .name = "Studio",
-                                   .pixelWidth = 2560, .pixelHeight = 1440};
+  const DisplayDeviceIdentity base(10, 20, 0, "Studio", 2560, 1440);
   struct Case {
     const char* name;
     DisplayDeviceIdentity self, other;
@@ -154,8 +154,7 @@ TEST(DisplayDeviceIdentity, MatchesBySerialOrByNameAndSize) {
 }
 
 TEST(DisplayDeviceIdentity, CodesItsFieldsByName) {
-  const DisplayDeviceIdentity value{.vendor = 4294967295u, .model = 2, .serial = 3, .name = "Main",
-                                    .pixelWidth = 1920, .pixelHeight = 1080};
+  const DisplayDeviceIdentity value(4294967295u, 2, 3, "Main", 1920, 1080);
   const std::string text = json::encodeToString(value, json::WriterOptions::journal);
   EXPECT_EQ(text, "{\"model\":2,\"name\":\"Main\",\"pixelHeight\":1080,\"pixelWidth\":1920,"
                   "\"serial\":3,\"vendor\":4294967295}");
