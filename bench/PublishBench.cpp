@@ -84,19 +84,19 @@ BENCHMARK(bareReplace)
     ->Arg(64 << 10)
     ->Arg(1 << 20)
     ->UseRealTime()
-    ->Repetitions(5)
+    ->Repetitions(9)
     ->ReportAggregatesOnly(true);
 BENCHMARK(replaceAtomically)
     ->Arg(64 << 10)
     ->Arg(1 << 20)
     ->UseRealTime()
-    ->Repetitions(5)
+    ->Repetitions(9)
     ->ReportAggregatesOnly(true);
 BENCHMARK(replaceAtomicallyBesideTarget)
     ->Arg(64 << 10)
     ->Arg(1 << 20)
     ->UseRealTime()
-    ->Repetitions(5)
+    ->Repetitions(9)
     ->ReportAggregatesOnly(true);
 
 }  // namespace
@@ -105,9 +105,12 @@ int main(int argc, char** argv) {
   return vdbench::runWithRatios(
       argc, argv,
       {
-          {"replaceAtomically/65536/real_time", "bareReplace/65536/real_time"},
-          {"replaceAtomically/1048576/real_time", "bareReplace/1048576/real_time"},
-          {"replaceAtomicallyBesideTarget/65536/real_time", "bareReplace/65536/real_time"},
-          {"replaceAtomicallyBesideTarget/1048576/real_time", "bareReplace/1048576/real_time"},
+          {"replaceAtomically/65536/repeats:9/real_time", "bareReplace/65536/repeats:9/real_time"},
+          {"replaceAtomically/1048576/repeats:9/real_time",
+           "bareReplace/1048576/repeats:9/real_time"},
+          {"replaceAtomicallyBesideTarget/65536/repeats:9/real_time",
+           "bareReplace/65536/repeats:9/real_time"},
+          {"replaceAtomicallyBesideTarget/1048576/repeats:9/real_time",
+           "bareReplace/1048576/repeats:9/real_time"},
       });
 }

@@ -275,6 +275,7 @@ TEST(Publish, FailuresLeaveTheFilesAsTheyWere) {
     ASSERT_TRUE(thrown) << "published";
     c.expected(thrown, settings);
     EXPECT_TRUE(settings.temporaries().empty());
+    EXPECT_TRUE(calls.openDescriptors().empty());
     if (std::filesystem::exists(settings.folder / "Pelmora")) {
       if (c.name.find("older file") == std::string::npos &&
           c.name.find("swapped") == std::string::npos) {
