@@ -526,5 +526,22 @@ TEST(Publish, TwoProcessesPublishingOverOneReadMakeOneCommit) {
   EXPECT_TRUE(settings.temporaries().empty());
 }
 
+TEST(Publish, AFailedCheckpointRefreshIsNotedAndThePublicationStands) {
+  Settings settings;
+  const Bytes bytes = encoded(DockSettings());
+  FaultInjectingSystemCalls calls;
+  calls.add(Fault::failing(SystemCall::linkat, EIO).onPath("json.bak"));
+  ScopedSystemCalls scope(calls);
+  const SettingsRead result =
+      SettingsMigration::publish(bytes, settings.missing(), 0, WhenTargetAppeared::fail, false);
+  EXPECT_TRUE(result.outcome.is<Outcome::Ready>());
+  EXPECT_EQ(Folder::read(settings.target), text(bytes));
+  EXPECT_FALSE(Folder::exists(settings.target + ".bak"));
+  ASSERT_EQ(result.audit.size(), 1u);
+  EXPECT_EQ(result.audit[0].path, "settings.tabs-v4.json.bak");
+  EXPECT_EQ(result.audit[0].reason.rfind("the checkpoint copy could not be refreshed: ", 0), 0u);
+  EXPECT_TRUE(settings.temporaries().empty());
+}
+
 }  // namespace
 }  // namespace vidoduro
