@@ -142,5 +142,6 @@ int main(int argc, char** argv) {
            "bareReplace/65536/repeats:9/real_time"},
           {"replaceAtomicallyBesideTarget/1048576/repeats:9/real_time",
            "bareReplace/1048576/repeats:9/real_time"},
+          {"publishOverReadyTarget/repeats:9/real_time", "bareReplace/65536/repeats:9/real_time"},
       });
 }
