@@ -235,7 +235,7 @@ TEST(Publish, FailuresLeaveTheFilesAsTheyWere) {
        WhenTargetAppeared::fail, false, storeError(StoreError::conflict())},
       {"no room for the temporary file", withTarget,
        [](Settings&, SettingsMigration::IO&, FaultInjectingSystemCalls& calls) {
-         calls.add(Fault::failing(SystemCall::write, ENOSPC).onPath(""));
+         calls.add(Fault::failing(SystemCall::write, ENOSPC));
        },
        WhenTargetAppeared::fail, false,
        lockFailure(SettingsFileLock::Failure::unavailable(ENOSPC))},
