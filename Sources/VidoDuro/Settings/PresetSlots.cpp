@@ -6,6 +6,7 @@
 
 #include "VidoDuro/Settings/DockSettings.hpp"
 #include "VidoDuro/Settings/TextHygiene.hpp"
+#include "VidoDuro/Storage/SettingsStore.hpp"
 #include "VidoDuro/Support/Unicode.hpp"
 
 namespace vidoduro {
@@ -37,6 +38,10 @@ std::string trimmed(std::string_view text) {
 std::vector<DockPreset>::iterator findSlot(std::vector<DockPreset>& presets, std::int64_t slot) {
   return std::find_if(presets.begin(), presets.end(),
                       [&](const DockPreset& p) { return p.slot == slot; });
+}
+
+bool isPresetSlot(std::int64_t slot) {
+  return slot >= DockSettings::firstPresetSlot && slot <= DockSettings::lastPresetSlot;
 }
 
 }  // namespace
@@ -79,6 +84,63 @@ std::optional<DockPreset> DockSettings::clearPreset(std::int64_t slot) {
 void DockSettings::renamePreset(std::int64_t slot, std::string_view to) {
   const auto at = findSlot(presets, slot);
   if (at != presets.end()) at->name = uniquePresetName(to, slot);
+}
+
+std::optional<std::int64_t> DockSettings::loadedPresetSlot() const {
+  const PresetContent current(*this);
+  for (const DockPreset& p : presets) {
+    if (p.content == current) return p.slot;
+  }
+  return std::nullopt;
+}
+
+DockSettings DockSettings::presetCandidate(std::int64_t slot,
+                                           const std::optional<std::string>& name) const {
+  DockSettings copy = *this;
+  PresetContent content = PresetContent(*this).normalized();
+  const auto at = findSlot(copy.presets, slot);
+  if (at != copy.presets.end()) {
+    // The slot keeps its name unless a new one is given, its display sets and its targets.
+    at->content = std::move(content);
+    if (name) at->name = uniquePresetName(*name, slot);
+  } else {
+    copy.presets.push_back(DockPreset{.slot = slot,
+                                      .name = uniquePresetName(name.value_or(""), slot),
+                                      .displaySets = {},
+                                      .content = std::move(content),
+                                      .openOnLoad = {}});
+  }
+  copy.normalize();
+  return copy;
+}
+
+bool DockSettings::savePreset(std::int64_t slot, const std::optional<std::string>& name) {
+  if (!isPresetSlot(slot)) return false;
+  *this = presetCandidate(slot, name);
+  return true;
+}
+
+void DockSettings::storePreset(std::int64_t slot, const std::optional<std::string>& name) {
+  if (!isPresetSlot(slot)) throw TabError::invalidStructure("presets.slot");
+  DockSettings candidate = presetCandidate(slot, name);
+  (void)SettingsStore::encode(candidate);
+  *this = std::move(candidate);
+}
+
+bool DockSettings::loadPreset(std::int64_t slot) {
+  const DockPreset* p = preset(slot);
+  if (!p) return false;
+  const PresetContent content = p->content;
+  content.apply(*this);
+  normalize();
+  return true;
+}
+
+bool DockSettings::setOpenOnLoad(const std::vector<DockItem>& items, std::int64_t forPreset) {
+  const auto at = findSlot(presets, forPreset);
+  if (at == presets.end()) return false;
+  at->openOnLoad = DockPreset::cleanedTargets(items);
+  return true;
 }
 
 }  // namespace vidoduro
