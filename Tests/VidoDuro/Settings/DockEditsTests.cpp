@@ -132,7 +132,7 @@ TEST(DockEdits, UpdateDockKeepsTheIDAndNeverSharesAPlace) {
   EXPECT_EQ(s.docks[1].id, uuid(31));
   EXPECT_EQ(s.docks[1].edge, DockEdge::left);
   EXPECT_EQ(s.docks[1].alignment, DockAlignment::end);  // the other change is kept
-  EXPECT_EQ(s.docks[0].edge, DockEdge::bottom);          // the other dock is not moved
+  EXPECT_EQ(s.docks[0].edge, DockEdge::bottom);         // the other dock is not moved
 
   // A free dock whose zone the edit clears on a held place stays free where it was.
   s.docks[2].displayUUID = "A";
