@@ -469,6 +469,10 @@ struct DockSettings {
   // 200 bytes) while it equals, ignoring case, the name of a preset outside the excluded slot.
   std::string uniquePresetName(std::string_view name,
                                const std::optional<std::int64_t>& excludingSlot) const;
+  // Names compared ignoring letter case: their full lower-case forms, canonically equal ones once.
+  using LowercasedNames = std::set<std::string, unicode::CanonicalLess>;
+  // The same rule against a given set of taken names.
+  static std::string uniquePresetName(std::string_view name, const LowercasedNames& taken);
   // Applies the preset's content and normalises; false when no preset has the slot.
   bool loadPreset(std::int64_t slot);
   std::optional<DockPreset> clearPreset(std::int64_t slot);

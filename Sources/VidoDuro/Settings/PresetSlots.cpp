@@ -53,16 +53,9 @@ const DockPreset* DockSettings::preset(std::int64_t slot) const {
   return nullptr;
 }
 
-std::string DockSettings::uniquePresetName(std::string_view name,
-                                           const std::optional<std::int64_t>& excludingSlot) const {
+std::string DockSettings::uniquePresetName(std::string_view name, const LowercasedNames& taken) {
   const std::string base = trimmed(TextHygiene::clipped(TextHygiene::clean(name), maxNameLength));
-  if (base.empty()) return base;
-  // Stored names are compared as stored, ignoring letter case.
-  std::set<std::string, unicode::CanonicalLess> taken;
-  for (const DockPreset& p : presets) {
-    if (!excludingSlot || p.slot != *excludingSlot) taken.insert(unicode::lower(p.name));
-  }
-  if (taken.count(unicode::lower(base)) == 0) return base;
+  if (base.empty() || taken.count(unicode::lower(base)) == 0) return base;
   // Each taken name blocks at most one candidate, so this ends after at most taken.size() tries.
   for (std::int64_t n = 2;; ++n) {
     const std::string suffix = " " + std::to_string(n);
@@ -71,6 +64,16 @@ std::string DockSettings::uniquePresetName(std::string_view name,
         suffix;
     if (taken.count(unicode::lower(candidate)) == 0) return candidate;
   }
+}
+
+std::string DockSettings::uniquePresetName(std::string_view name,
+                                           const std::optional<std::int64_t>& excludingSlot) const {
+  // Stored names are compared as stored, not cleaned.
+  LowercasedNames taken;
+  for (const DockPreset& p : presets) {
+    if (!excludingSlot || p.slot != *excludingSlot) taken.insert(unicode::lower(p.name));
+  }
+  return uniquePresetName(name, taken);
 }
 
 std::optional<DockPreset> DockSettings::clearPreset(std::int64_t slot) {
