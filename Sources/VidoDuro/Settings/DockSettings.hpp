@@ -406,8 +406,9 @@ struct DockSettings {
   // Sets one appearance override of a dock (absent clears it), filling an absent override set
   // from what the dock shows first; the icon-size and magnification overrides keep the older
   // size fields in step. Normalises afterwards; an unknown dock changes nothing.
+  // The field's type alone decides T: setAppearanceOverride(false, id, &...::showLabels).
   template <class T>
-  void setAppearanceOverride(std::optional<T> value, const Uuid& forDock,
+  void setAppearanceOverride(std::type_identity_t<std::optional<T>> value, const Uuid& forDock,
                              std::optional<T> DockAppearanceOverrides::*at) {
     bool isIconSize = false;
     bool isMagnification = false;

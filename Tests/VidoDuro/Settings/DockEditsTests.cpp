@@ -189,27 +189,27 @@ TEST(DockEdits, SetAppearanceOverride) {
   s.docks = {dock(30, "A")};
   s.docks[0].appearanceOverrides.reset();
   s.roundness = 0.2;
-  s.setAppearanceOverride<bool>(false, uuid(30), &DockAppearanceOverrides::showLabels);
+  s.setAppearanceOverride(false, uuid(30), &DockAppearanceOverrides::showLabels);
   const auto& filled = *s.docks[0].appearanceOverrides;
   EXPECT_EQ(filled.showLabels, false);
   EXPECT_EQ(filled.roundness, 0.2);  // filled from what the dock showed
   EXPECT_EQ(filled.iconSize, 52);
 
-  s.setAppearanceOverride<double>(90, uuid(30), &DockAppearanceOverrides::iconSize);
+  s.setAppearanceOverride(90, uuid(30), &DockAppearanceOverrides::iconSize);
   EXPECT_TRUE(s.docks[0].usesOwnIconSize());
   EXPECT_EQ(s.docks[0].iconSize(), 90);
   EXPECT_EQ(s.docks[0].appearanceOverrides->iconSize, 90);
-  s.setAppearanceOverride<double>(std::nullopt, uuid(30), &DockAppearanceOverrides::iconSize);
+  s.setAppearanceOverride(std::nullopt, uuid(30), &DockAppearanceOverrides::iconSize);
   EXPECT_FALSE(s.docks[0].usesOwnIconSize());
   EXPECT_EQ(s.docks[0].iconSize(), 90);
   EXPECT_EQ(s.iconSizeFor(uuid(30)), 52);
 
-  s.setAppearanceOverride<bool>(false, uuid(30), &DockAppearanceOverrides::magnification);
+  s.setAppearanceOverride(false, uuid(30), &DockAppearanceOverrides::magnification);
   EXPECT_EQ(s.docks[0].magnification(), false);
   EXPECT_FALSE(s.magnificationFor(uuid(30)));
 
   const DockSettings before = s;
-  s.setAppearanceOverride<bool>(true, uuid(99), &DockAppearanceOverrides::showBadges);
+  s.setAppearanceOverride(true, uuid(99), &DockAppearanceOverrides::showBadges);
   EXPECT_EQ(s, before);
   EXPECT_EQ(s.tabStripVisibilityFor(uuid(99)), s.tabStripVisibility);
   EXPECT_EQ(s.autohideFor(uuid(99)), s.autohide);

@@ -61,9 +61,8 @@ class DocumentEditWalk {
         s.setIconSize(20 + pick(120), dockID(s));
         return "setIconSize";
       case 9:
-        s.setAppearanceOverride<double>(
-            pick(2) ? std::optional<double>(30 + pick(90)) : std::nullopt, dockID(s),
-            &DockAppearanceOverrides::iconSize);
+        s.setAppearanceOverride(pick(2) ? std::optional<double>(30 + pick(90)) : std::nullopt,
+                                dockID(s), &DockAppearanceOverrides::iconSize);
         return "setAppearanceOverride";
       case 10:
         s.setContentSource(static_cast<DockContentSource>(pick(3)), dockID(s),
