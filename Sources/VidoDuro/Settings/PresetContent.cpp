@@ -83,7 +83,7 @@ json::Value PresetContent::encode() const {
   json::Value out = json::Value::object();
   json::Value dockList = json::Value::array();
   for (const DockConfig& d : docks)
-    dockList.push(DockConfig::LegacyAppearanceProjection{d, iconSize, magnification}.encode());
+    dockList.push(d.encode(DockConfig::LegacyDefaults{iconSize, magnification}));
   out.set("docks", std::move(dockList));
   out.set("sharedTabs", sharedTabs.encode());
   out.set("iconSize", iconSize);

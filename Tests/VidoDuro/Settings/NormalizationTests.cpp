@@ -200,6 +200,43 @@ TEST(DockLayoutSanitizing, RepairsAListWithinItsLimits) {
   EXPECT_EQ((*groups.items[0].members)[1].path, "/M1.app");  // the repeated target is dropped
 }
 
+// A group keeps the first member of each target, by the rule of DockItem::sameTarget.
+TEST(DockLayoutSanitizing, GroupMembersOfOneTargetKeepTheFirst) {
+  const auto member = [](DockItemKind kind, std::string path, std::optional<std::string> bundle) {
+    return DockItem{
+        .id = Uuid::random(), .kind = kind, .path = std::move(path), .bundleID = std::move(bundle)};
+  };
+  using K = DockItemKind;
+  struct Case {
+    const char* name;
+    DockItem first, second;
+  };
+  const std::vector<Case> cases{
+      {"apps, same bundle, other paths", member(K::app, "/A.app", "com.a"),
+       member(K::app, "/B.app", "com.a")},
+      {"apps, other bundles, same path", member(K::app, "/A.app", "com.a"),
+       member(K::app, "/A.app", "com.b")},
+      {"apps, one without bundle, same path", member(K::app, "/A.app", "com.a"),
+       member(K::app, "/A.app", std::nullopt)},
+      {"apps, without bundle first", member(K::app, "/A.app", std::nullopt),
+       member(K::app, "/A.app", "com.a")},
+      {"apps, canonically equal paths", member(K::app, "/Caf\u00E9.app", std::nullopt),
+       member(K::app, "/Cafe\u0301.app", std::nullopt)},
+      {"folders, same path", member(K::folder, "/F", std::nullopt),
+       member(K::folder, "/F", std::nullopt)},
+      {"app and folder, same path", member(K::app, "/F", std::nullopt),
+       member(K::folder, "/F", std::nullopt)},
+      {"files, other paths", member(K::file, "/F", std::nullopt),
+       member(K::file, "/G", std::nullopt)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DockLayout layout{{DockItem::group("G", {c.first, c.second})}};
+    layout.sanitize();
+    EXPECT_EQ(layout.items[0].members->size(), c.first.sameTarget(c.second) ? 1u : 2u);
+  }
+}
+
 TEST(DockLayoutSanitizing, CleanValuesKeepIdsAndCounts) {
   DockItem folder{.id = uuid(1), .kind = DockItemKind::folder, .path = "/F", .name = "\x07"};
   DockItem member{.id = uuid(2),
