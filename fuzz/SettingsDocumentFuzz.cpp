@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)SettingsReader::header(bytes);
   (void)SettingsReader::sourceSchema(bytes);
   try {
-    const auto decoded = SettingsReader::decodeDocument(bytes, SettingsReader::unboundSource(), "General");
+    const auto decoded =
+        SettingsReader::decodeDocument(bytes, SettingsReader::unboundSource(), "General");
     check(decoded.dropped <= 1000);
     std::string written;
     try {
