@@ -28,7 +28,7 @@
 #include "VidoDuro/Displays/DisplayArrangements.hpp"
 #include "VidoDuro/Displays/DisplayDeviceIdentity.hpp"
 #include "VidoDuro/Displays/DisplaySet.hpp"
-#include "VidoDuro/Settings/DisplayKeys.hpp"
+#include "VidoDuro/Displays/DisplayKeys.hpp"
 #include "VidoDuro/Settings/DockPreset.hpp"
 #include "VidoDuro/Settings/PresetDecision.hpp"
 #include "VidoDuro/Settings/PresetSwitching.hpp"
