@@ -20,7 +20,7 @@
 #include "Quaymate/RequestExecutor.hpp"
 #include "Quaymate/TerminationSignal.hpp"
 #include "Quaymate/WindowEventCoalescer.hpp"
-#include "VidoDuro/Protocol/HelperClientConnection.hpp"
+#include "Platform/IPC/HelperSocket.hpp"
 #include "VidoDuro/Support/Dispatch/Clock.hpp"
 #include "VidoDuro/Support/Dispatch/RunLoop.hpp"
 
@@ -87,7 +87,7 @@ int run() {
   if (!services) return 1;
   // The one bridge of the process: the session, every connection and the termination step share it.
   auto system = NativeHelperSystem::shared(*services);
-  const std::string socketPath = vidoduro::HelperWire::socketPath();
+  const std::string socketPath = platform::ipc::socketPath();
 
   auto session = HelperSession::make(
       HelperSession::agentIdleDelay, [system] { system->restoreSystemDockIfHiddenByHelper(); },

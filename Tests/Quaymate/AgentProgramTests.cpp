@@ -20,7 +20,7 @@
 #include "Platform/IPC/PeerProcess.hpp"
 #include "Quaymate/CodeIdentity.hpp"
 #include "Quaymate/HelperAgent.hpp"
-#include "VidoDuro/Protocol/HelperClientConnection.hpp"
+#include "Platform/IPC/HelperSocket.hpp"
 #include "VidoDuro/Protocol/HelperProtocol.hpp"
 #include "VidoDuro/Support/JsonCoding.hpp"
 #include "VidoDuro/Support/JsonDecoder.hpp"
@@ -193,7 +193,7 @@ std::optional<bool> dockAutohide(const std::string& path) {
 TEST(AgentProgram, ServesATrustedClientAndEndsWithStatusZeroOnSigterm) {
   Agent agent({"/proc/self/exe"});
   ASSERT_GT(agent.pid, 0);
-  auto client = HelperClientConnection::connect(agent.socket);
+  auto client = platform::ipc::connectToHelper(agent.socket);
   const auto answer = client->hello(2);
   EXPECT_EQ(answer.version, 5);
   EXPECT_EQ(answer.operations.size(), 19u);
@@ -221,7 +221,7 @@ TEST(AgentProgram, ServesATrustedClientAndEndsWithStatusZeroOnSigterm) {
 TEST(AgentProgram, RefusesAnUntrustedClientAndKeepsServing) {
   Agent agent({});
   ASSERT_GT(agent.pid, 0);
-  auto stranger = HelperClientConnection::connect(agent.socket);
+  auto stranger = platform::ipc::connectToHelper(agent.socket);
   EXPECT_THROW(stranger->hello(5), vidoduro::HelperConnectionError);
   EXPECT_FALSE(waitFor(agent.pid, 0.2)) << "a refused peer does not end the agent";
   EXPECT_EQ(agent.terminate(), 0);
@@ -231,7 +231,7 @@ TEST(AgentProgram, EndsByItselfAfterTenSecondsWithoutClients) {
   Agent agent({"/proc/self/exe"});
   ASSERT_GT(agent.pid, 0);
   {
-    auto client = HelperClientConnection::connect(agent.socket);
+    auto client = platform::ipc::connectToHelper(agent.socket);
     client->hello(5);
     EXPECT_EQ(client->perform(HelperRequest::trashFull()).caseName(), "trashFull");
   }

@@ -13,11 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include "TestSupport/Eventually.hpp"
+
 #include "Platform/IPC/IpcTestFolder.hpp"
 #include "Quaymate/HelperListener.hpp"
 #include "Quaymate/HelperTrust.hpp"
 #include "Quaymate/IpcFakeSystem.hpp"
-#include "VidoDuro/Protocol/HelperClientConnection.hpp"
+#include "Platform/IPC/HelperSocket.hpp"
 #include "VidoDuro/Protocol/HelperProtocol.hpp"
 #include "VidoDuro/Support/Dispatch/RunLoop.hpp"
 
@@ -29,16 +31,9 @@ using vidoduro::HelperRequest;
 namespace HelperProtocol = vidoduro::HelperProtocol;
 namespace wire = vidoduro::HelperWire;
 
-namespace {
+using testsupport::eventually;
 
-template <class F>
-bool eventually(F&& condition, int tries = 500) {
-  for (int i = 0; i < tries; ++i) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return condition();
-}
+namespace {
 
 // The listener over a real socket, a fake system, and a main queue run by a thread of its own.
 struct ListenerRig {
@@ -79,7 +74,7 @@ struct ListenerRig {
     main->sync([&] { count = session->openConnections(); });
     return count;
   }
-  std::shared_ptr<HelperClientConnection> client() { return HelperClientConnection::connect(folder.socket()); }
+  std::shared_ptr<HelperClientConnection> client() { return platform::ipc::connectToHelper(folder.socket()); }
 };
 
 }  // namespace
@@ -156,19 +151,20 @@ TEST(HelperListener, ReplyFramesCarryTheRequestIdAndOtherKindsFromTheClientClose
   ListenerRig rig;
   const int fd = ipctest::rawConnect(rig.folder.socket());
   ASSERT_GE(fd, 0);
-  ASSERT_TRUE(wire::writeAll(fd, wire::encodeFrame({wire::FrameKind::hello, 41, wire::encodeVersion(5)})));
-  ASSERT_TRUE(wire::writeAll(fd, wire::encodeFrame({wire::FrameKind::perform, 42, HelperProtocol::encode(HelperRequest::trashFull())})));
+  ASSERT_TRUE(platform::ipc::writeAll(fd, wire::encodeFrame({wire::FrameKind::hello, 41, wire::encodeVersion(5)})));
+  ASSERT_TRUE(platform::ipc::writeAll(fd, wire::encodeFrame({wire::FrameKind::perform, 42, HelperProtocol::encode(HelperRequest::trashFull())})));
+  platform::ipc::FrameStream frames(wire::maxPayloadToClient);
   wire::Frame frame;
-  ASSERT_EQ(wire::readFrame(fd, wire::maxPayloadToClient, frame), wire::ReadStatus::frame);
+  ASSERT_EQ(frames.read(fd, frame), wire::ReadStatus::frame);
   EXPECT_EQ(frame.kind, wire::FrameKind::helloReply);
   EXPECT_EQ(frame.id, 41u);
-  ASSERT_EQ(wire::readFrame(fd, wire::maxPayloadToClient, frame), wire::ReadStatus::frame);
+  ASSERT_EQ(frames.read(fd, frame), wire::ReadStatus::frame);
   EXPECT_EQ(frame.kind, wire::FrameKind::performReply);
   EXPECT_EQ(frame.id, 42u);
   EXPECT_EQ(frame.payload, HelperProtocol::encode(HelperReply::trashFull(true)));
   // A client may not send what only the helper sends.
-  ASSERT_TRUE(wire::writeAll(fd, wire::encodeFrame({wire::FrameKind::event, 0, "{}"})));
-  EXPECT_EQ(wire::readFrame(fd, wire::maxPayloadToClient, frame), wire::ReadStatus::closed);
+  ASSERT_TRUE(platform::ipc::writeAll(fd, wire::encodeFrame({wire::FrameKind::event, 0, "{}"})));
+  EXPECT_EQ(frames.read(fd, frame), wire::ReadStatus::closed);
   ::close(fd);
   EXPECT_TRUE(eventually([&] { return rig.open() == 0; }));
 }
@@ -269,13 +265,14 @@ TEST(HelperTransportLoad, EightClientsThousandRequestsEachInOrderWhileOffendersA
   for (const auto& offence : offences) {
     const int fd = ipctest::rawConnect(rig.folder.socket());
     ASSERT_GE(fd, 0);
-    wire::writeAll(fd, offence);
+    platform::ipc::writeAll(fd, offence);
     ::shutdown(fd, SHUT_WR);
+    platform::ipc::FrameStream frames(wire::maxPayloadToClient);
     wire::Frame frame;
     timeval wait{5, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
     // Closed with unread bytes left, the stream may also end in a reset; either way nothing came back.
-    const auto status = wire::readFrame(fd, wire::maxPayloadToClient, frame);
+    const auto status = frames.read(fd, frame);
     EXPECT_TRUE(status == wire::ReadStatus::closed || (status == wire::ReadStatus::failed && errno == ECONNRESET))
         << static_cast<int>(status);
     ::close(fd);
@@ -293,8 +290,8 @@ TEST(HelperTransportLoad, VanishingClientHarmsNothing) {
   for (int round = 0; round < 20; ++round) {
     const int fd = ipctest::rawConnect(rig.folder.socket());
     ASSERT_GE(fd, 0);
-    wire::writeAll(fd, wire::encodeFrame({wire::FrameKind::hello, 1, wire::encodeVersion(5)}));
-    wire::writeAll(fd, wire::encodeFrame({wire::FrameKind::perform, 2, HelperProtocol::encode(HelperRequest::windowPicture(1, 64))}));
+    platform::ipc::writeAll(fd, wire::encodeFrame({wire::FrameKind::hello, 1, wire::encodeVersion(5)}));
+    platform::ipc::writeAll(fd, wire::encodeFrame({wire::FrameKind::perform, 2, HelperProtocol::encode(HelperRequest::windowPicture(1, 64))}));
     ::close(fd);
   }
   auto client = rig.client();

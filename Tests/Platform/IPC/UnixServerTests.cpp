@@ -14,14 +14,18 @@
 
 #include <gtest/gtest.h>
 
+#include "TestSupport/Eventually.hpp"
+
 #include "Platform/IPC/IpcTestFolder.hpp"
 #include "Platform/IPC/UnixServer.hpp"
-#include "VidoDuro/Protocol/HelperClientConnection.hpp"
+#include "Platform/IPC/HelperSocket.hpp"
 
 using platform::ipc::Connection;
 using platform::ipc::ConnectionHandlers;
 using platform::ipc::UnixServer;
 namespace wire = vidoduro::HelperWire;
+
+using testsupport::eventually;
 
 namespace {
 
@@ -60,15 +64,6 @@ bool closedByServer(int fd) {
   }
 }
 
-template <class F>
-bool eventually(F&& condition) {
-  for (int i = 0; i < 500; ++i) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return condition();
-}
-
 }  // namespace
 
 TEST(UnixServer, ServesFramesAndRunsClosedOncePerConnection) {
@@ -79,12 +74,12 @@ TEST(UnixServer, ServesFramesAndRunsClosedOncePerConnection) {
   EXPECT_TRUE(S_ISSOCK(info.st_mode));
   EXPECT_EQ(info.st_mode & 0777, 0600u);
   {
-    auto client = vidoduro::HelperClientConnection::connect(folder.socket());
+    auto client = platform::ipc::connectToHelper(folder.socket());
     EXPECT_EQ(client->performData("one"), "one");
     EXPECT_EQ(client->performData(std::string(70000, 'z')), std::nullopt) << "above the bound: closed";
   }
   {
-    auto client = vidoduro::HelperClientConnection::connect(folder.socket());
+    auto client = platform::ipc::connectToHelper(folder.socket());
     EXPECT_EQ(client->performData(""), "");
     client->invalidate();
   }
@@ -99,7 +94,7 @@ TEST(UnixServer, RefusedConnectionIsClosedUnread) {
   echo.refuse = true;
   const int fd = ipctest::rawConnect(folder.socket());
   ASSERT_GE(fd, 0);
-  wire::writeAll(fd, wire::encodeFrame({wire::FrameKind::perform, 1, "x"}));
+  platform::ipc::writeAll(fd, wire::encodeFrame({wire::FrameKind::perform, 1, "x"}));
   EXPECT_TRUE(closedByServer(fd));
   ::close(fd);
   EXPECT_EQ(echo.received, 0);
@@ -109,7 +104,7 @@ TEST(UnixServer, RefusedConnectionIsClosedUnread) {
 TEST(UnixServer, BadFramesCloseOnlyTheOffender) {
   ipctest::TempFolder folder;
   EchoServer echo(folder.socket());
-  auto bystander = vidoduro::HelperClientConnection::connect(folder.socket());
+  auto bystander = platform::ipc::connectToHelper(folder.socket());
   ASSERT_EQ(bystander->performData("before"), "before");
 
   const std::string lengthOnly = std::string("\xFF\xFF\xFF\xF0", 4);
@@ -122,7 +117,7 @@ TEST(UnixServer, BadFramesCloseOnlyTheOffender) {
     SCOPED_TRACE(bytes->substr(0, 8));
     const int fd = ipctest::rawConnect(folder.socket());
     ASSERT_GE(fd, 0);
-    wire::writeAll(fd, *bytes);
+    platform::ipc::writeAll(fd, *bytes);
     if (bytes == &truncated) ::shutdown(fd, SHUT_WR);
     EXPECT_TRUE(closedByServer(fd));
     ::close(fd);
@@ -152,7 +147,7 @@ TEST(UnixServer, ConnectionsRunInParallel) {
   std::vector<std::thread> clients;
   for (int i = 0; i < 4; ++i)
     clients.emplace_back([&] {
-      auto client = vidoduro::HelperClientConnection::connect(folder.socket());
+      auto client = platform::ipc::connectToHelper(folder.socket());
       EXPECT_EQ(client->performData("slow"), "slow");
     });
   for (auto& t : clients) t.join();
@@ -162,8 +157,8 @@ TEST(UnixServer, ConnectionsRunInParallel) {
 TEST(UnixServer, StopClosesEveryConnectionAndRemovesTheSocket) {
   ipctest::TempFolder folder;
   EchoServer echo(folder.socket());
-  auto a = vidoduro::HelperClientConnection::connect(folder.socket());
-  auto b = vidoduro::HelperClientConnection::connect(folder.socket());
+  auto a = platform::ipc::connectToHelper(folder.socket());
+  auto b = platform::ipc::connectToHelper(folder.socket());
   ASSERT_EQ(a->performData("a"), "a");
   ASSERT_EQ(b->performData("b"), "b");
   echo.server->stop();
@@ -187,7 +182,7 @@ TEST(UnixServer, ListeningChecksItsPlace) {
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
     ::close(fd);  // bound, never listening: stale
     EchoServer replaced(folder.socket());
-    auto client = vidoduro::HelperClientConnection::connect(folder.socket());
+    auto client = platform::ipc::connectToHelper(folder.socket());
     EXPECT_EQ(client->performData("new"), "new");
   }
   {
