@@ -1,5 +1,6 @@
 // The agent and the client tool as programs: started, talked to over the socket, ended.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -14,13 +15,12 @@
 #include <thread>
 #include <vector>
 
-#include <gtest/gtest.h>
-
+#include "Platform/IPC/HelperSocket.hpp"
 #include "Platform/IPC/IpcTestFolder.hpp"
 #include "Platform/IPC/PeerProcess.hpp"
 #include "Quaymate/CodeIdentity.hpp"
 #include "Quaymate/HelperAgent.hpp"
-#include "Platform/IPC/HelperSocket.hpp"
+#include "TestSupport/Eventually.hpp"
 #include "VidoDuro/Protocol/HelperProtocol.hpp"
 #include "VidoDuro/Support/JsonCoding.hpp"
 #include "VidoDuro/Support/JsonDecoder.hpp"
@@ -58,7 +58,8 @@ TEST(AgentMode, OnlyTheExactArgumentSelectsAgentMode) {
       joined += "[" + argument + "]";
     }
     SCOPED_TRACE(joined);
-    EXPECT_EQ(quaymate::HelperAgent::isAgentMode(static_cast<int>(argv.size()), argv.data()), c.agent);
+    EXPECT_EQ(quaymate::HelperAgent::isAgentMode(static_cast<int>(argv.size()), argv.data()),
+              c.agent);
   }
 }
 
@@ -72,13 +73,15 @@ quaymate::CodeIdentity theApp() {
   identity.teamIdentifier = "ZQ7TW3KX0B";
   identity.anchor = "apple generic";
   identity.certificateFields = {"1.2.840.113635.100.6.1.9"};
-  identity.entitlements["com.apple.application-identifier"] = {std::string("ZQ7TW3KX0B.com.Orvell.Pelmora")};
+  identity.entitlements["com.apple.application-identifier"] = {
+      std::string("ZQ7TW3KX0B.com.Orvell.Pelmora")};
   identity.entitlements["com.apple.security.app-sandbox"] = {true};
   return identity;
 }
 
 // Starts a program with extra environment variables; it reads `input` and writes to `output`.
-pid_t spawn(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& extra,
+pid_t spawn(const std::vector<std::string>& arguments,
+            const std::map<std::string, std::string>& extra,
             const std::string& output = "/dev/null", const std::string& input = "/dev/null") {
   std::vector<std::string> environment;
   for (char** entry = environ; *entry; ++entry) {
@@ -144,8 +147,7 @@ struct Agent {
     out.close();
     ::chmod(store.c_str(), 0600);
     pid = spawn({QUAYMATE_AGENT_PATH, "--agent"}, environment());
-    for (int i = 0; i < 500 && ::access(socket.c_str(), F_OK) != 0; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    testsupport::eventually([&] { return ::access(socket.c_str(), F_OK) == 0; });
   }
   ~Agent() {
     if (pid > 0 && !waitFor(pid, 0)) {
@@ -202,20 +204,23 @@ TEST(AgentProgram, ServesATrustedClientAndEndsWithStatusZeroOnSigterm) {
   const auto windows = client->perform(HelperRequest::windows(501));
   ASSERT_TRUE(windows.as<HelperReply::Windows>()) << HelperProtocol::encode(windows);
   EXPECT_FALSE(windows.as<HelperReply::Windows>()->windows.empty());
-  EXPECT_EQ(client->perform(HelperRequest::windows(agent.pid)), HelperReply::failed(HelperFailure::targetRefused));
+  EXPECT_EQ(client->perform(HelperRequest::windows(agent.pid)),
+            HelperReply::failed(HelperFailure::targetRefused));
   // The macOS Dock is hidden and read back through the preference domains in the private folder.
   EXPECT_EQ(client->perform(HelperRequest::setSystemDockHidden(true)), HelperReply::done());
   EXPECT_EQ(client->perform(HelperRequest::finishSystemDockHide()), HelperReply::done());
   const auto dock = client->perform(HelperRequest::systemDockState());
   ASSERT_TRUE(dock.as<HelperReply::SystemDock>()) << HelperProtocol::encode(dock);
-  EXPECT_TRUE(dock.as<HelperReply::SystemDock>()->dock.hiddenByHelper) << HelperProtocol::encode(dock);
+  EXPECT_TRUE(dock.as<HelperReply::SystemDock>()->dock.hiddenByHelper)
+      << HelperProtocol::encode(dock);
   const std::string dockFile = agent.folder.path + "/config/Pelmora/com.apple.dock.json";
   EXPECT_EQ(dockAutohide(dockFile), true);
   // The client is still connected, so only the termination step can show the macOS Dock again.
   EXPECT_EQ(agent.terminate(), 0);
   EXPECT_EQ(dockAutohide(dockFile), false) << readFile(dockFile);
   EXPECT_NE(::access(agent.socket.c_str(), F_OK), 0) << "the socket goes with the agent";
-  EXPECT_EQ(client->perform(HelperRequest::trashFull()), HelperReply::failed(HelperFailure::noReply));
+  EXPECT_EQ(client->perform(HelperRequest::trashFull()),
+            HelperReply::failed(HelperFailure::noReply));
 }
 
 TEST(AgentProgram, RefusesAnUntrustedClientAndKeepsServing) {
@@ -245,7 +250,8 @@ TEST(AgentProgram, WithoutTheAgentArgumentRunsSetupMode) {
   // status 0. Run outside an application bundle, it has no login item to register, and its
   // home and config folders are temporary ones so nothing of the user's is touched.
   for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{QUAYMATE_AGENT_PATH}, std::vector<std::string>{QUAYMATE_AGENT_PATH, "--agent=1"}}) {
+       {std::vector<std::string>{QUAYMATE_AGENT_PATH},
+        std::vector<std::string>{QUAYMATE_AGENT_PATH, "--agent=1"}}) {
     ipctest::TempFolder home;
     const std::string output = home.path + "/out.txt";
     const pid_t pid = spawn(arguments,
@@ -268,7 +274,8 @@ TEST(ClientTool, TalksToTheAgentAndFailsWithoutOne) {
   Agent agent({QUAYMATE_CLIENT_PATH});
   ASSERT_GT(agent.pid, 0);
   const std::string output = agent.folder.path + "/out.txt";
-  auto run = [&](const std::vector<std::string>& arguments, const std::string& input = "/dev/null") {
+  auto run = [&](const std::vector<std::string>& arguments,
+                 const std::string& input = "/dev/null") {
     std::vector<std::string> full{QUAYMATE_CLIENT_PATH};
     full.insert(full.end(), arguments.begin(), arguments.end());
     const pid_t pid = spawn(full, agent.environment(), output, input);
@@ -296,7 +303,8 @@ TEST(ClientTool, TalksToTheAgentAndFailsWithoutOne) {
   EXPECT_EQ(replies[0].rfind("{\"trashFull\":{\"_0\":", 0), 0u) << replies[0];
   EXPECT_EQ(replies[1].rfind("{\"windows\":{\"_0\":[{\"id\":1,", 0), 0u) << replies[1];
   EXPECT_EQ(replies[2], HelperProtocol::encode(HelperReply::failed(HelperFailure::invalidRequest)));
-  EXPECT_EQ(replies[3], HelperProtocol::encode(HelperReply::done())) << "the handle of the listing above";
+  EXPECT_EQ(replies[3], HelperProtocol::encode(HelperReply::done()))
+      << "the handle of the listing above";
 
   // watch: standard output carries each event line, nothing else, until the tool is ended.
   const std::string watched = agent.folder.path + "/events.txt";
@@ -308,7 +316,8 @@ TEST(ClientTool, TalksToTheAgentAndFailsWithoutOne) {
   for (int round = 0; round < 40 && !seen; ++round) {
     {
       std::ofstream lines(changes);
-      lines << "{\"windows\":{\"pid\":501}}\n{\"windowAction\":{\"pid\":501,\"window\":1,\"action\":\""
+      lines << "{\"windows\":{\"pid\":501}}\n{\"windowAction\":{\"pid\":501,\"window\":1,"
+               "\"action\":\""
             << (round % 2 == 0 ? "minimize" : "unminimize") << "\"}}\n";
     }
     EXPECT_EQ(run({"perform"}, changes), 0);
