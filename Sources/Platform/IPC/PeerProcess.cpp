@@ -119,9 +119,12 @@ std::optional<ino_t> peerSocketInode(int socketFd) {
   ::setsockopt(diag.get(), SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
   const ssize_t got = ::recv(diag.get(), buffer, sizeof(buffer), 0);
   if (got <= 0) return std::nullopt;
-  int remaining = static_cast<int>(got);
-  for (auto* header = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(header, remaining);
-       header = NLMSG_NEXT(header, remaining)) {
+  const auto size = static_cast<std::size_t>(got);
+  for (std::size_t offset = 0; offset + sizeof(nlmsghdr) <= size;) {
+    const auto* header = reinterpret_cast<const nlmsghdr*>(buffer + offset);
+    if (header->nlmsg_len < sizeof(nlmsghdr) || header->nlmsg_len > size - offset)
+      return std::nullopt;
+    offset += NLMSG_ALIGN(header->nlmsg_len);
     if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY) return std::nullopt;  // an error or the end
     if (header->nlmsg_len < NLMSG_LENGTH(sizeof(unix_diag_msg))) return std::nullopt;
     const auto* reply = static_cast<const unix_diag_msg*>(NLMSG_DATA(header));
