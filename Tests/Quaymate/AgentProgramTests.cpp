@@ -136,7 +136,8 @@ struct Agent {
   std::string socket = folder.path + "/" + HelperProtocol::machServiceName("ZQ7TW3KX0B");
   pid_t pid = -1;
 
-  explicit Agent(const std::vector<std::string>& trusted) {
+  explicit Agent(const std::vector<std::string>& trusted,
+                 const std::string& program = QUAYMATE_AGENT_PATH) {
     std::ofstream out(store);
     out << "{\"clients\":[";
     for (std::size_t i = 0; i < trusted.size(); ++i) {
@@ -146,7 +147,7 @@ struct Agent {
     out << "]}";
     out.close();
     ::chmod(store.c_str(), 0600);
-    pid = spawn({QUAYMATE_AGENT_PATH, "--agent"}, environment());
+    pid = spawn({program, "--agent"}, environment());
     testsupport::eventually([&] { return ::access(socket.c_str(), F_OK) == 0; });
   }
   ~Agent() {
@@ -157,8 +158,10 @@ struct Agent {
   }
   std::map<std::string, std::string> environment() const {
     // Preference domains and the Trash live in the private folder too: nothing of the user's.
+    // The desktop is the one shipped beside the program, whatever the caller's environment says.
     return {{"QUAYMATE_SOCKET_DIR", folder.path},
             {"QUAYMATE_TRUST_STORE", store},
+            {"QUAYMATE_DESKTOP", ""},
             {"HOME", folder.path},
             {"XDG_CONFIG_HOME", folder.path + "/config"},
             {"XDG_DATA_HOME", folder.path + "/data"}};
@@ -191,6 +194,44 @@ std::optional<bool> dockAutohide(const std::string& path) {
 }
 
 }  // namespace
+
+#if defined(VD_CMAKE_COMMAND) && defined(VD_BINARY_DIR) && defined(VD_SOURCE_DIR)
+TEST(AgentProgram, InstalledHelperServesOnTheDesktopShippedBesideIt) {
+  ipctest::TempFolder prefix;
+  const std::string log = prefix.path + "/install.log";
+  const pid_t installer = spawn({VD_CMAKE_COMMAND, "--install", VD_BINARY_DIR, "--prefix",
+                                 prefix.path + "/root", "--component", "helper"},
+                                {{"PATH", "/usr/bin:/bin"}}, log);
+  ASSERT_GT(installer, 0);
+  ASSERT_EQ(waitFor(installer, 120), 0) << readFile(log);
+  const std::string contents = prefix.path + "/root/Quaymate.app/Contents";
+  const std::string program = contents + "/MacOS/Quaymate";
+  ASSERT_EQ(::access((contents + "/Resources/Desktops/standard.json").c_str(), R_OK), 0)
+      << readFile(log);
+  // Nothing in the installed program leads back into the source or the build tree.
+  const std::string bytes = readFile(program);
+  ASSERT_FALSE(bytes.empty());
+  EXPECT_EQ(bytes.find(VD_SOURCE_DIR "/Tests"), std::string::npos);
+  EXPECT_EQ(bytes.find(VD_BINARY_DIR "/Sources"), std::string::npos);
+
+  Agent agent({"/proc/self/exe"}, program);
+  ASSERT_GT(agent.pid, 0);
+  auto client = platform::ipc::connectToHelper(agent.socket);
+  EXPECT_EQ(client->hello(2).version, 5);
+  // Notes of the shipped desktop answers with its windows.
+  const auto reply = client->perform(HelperRequest::windows(501));
+  ASSERT_TRUE(reply.as<HelperReply::Windows>()) << HelperProtocol::encode(reply);
+  EXPECT_FALSE(reply.as<HelperReply::Windows>()->windows.empty());
+  client->invalidate();
+  EXPECT_EQ(agent.terminate(), 0);
+
+  // The shipped file is the one in use: unreadable, the agent cannot start.
+  std::ofstream(contents + "/Resources/Desktops/standard.json") << "not a desktop";
+  Agent broken({"/proc/self/exe"}, program);
+  EXPECT_EQ(waitFor(broken.pid, 20), 1);
+  broken.pid = -1;
+}
+#endif
 
 TEST(AgentProgram, ServesATrustedClientAndEndsWithStatusZeroOnSigterm) {
   Agent agent({"/proc/self/exe"});
