@@ -238,10 +238,11 @@ std::optional<PeerProcess> PeerProcess::ofSocket(int socketFd) {
   if (::getsockopt(socketFd, SOL_SOCKET, SO_PEERPIDFD, &pidfd, &pidfdSize) == 0 && pidfd >= 0) {
     peer.pidfd_ = std::make_shared<UniqueFd>(pidfd);
     peer.pin_ = Pin::peerPidfd;
+    peer.openProcessFolder();
     return peer;
   }
   // An older kernel: pin by id, a moment later than the connect.
-  peer.pinByPid();
+  if (peer.pinByPid()) peer.openProcessFolder();
   return peer;
 }
 
@@ -250,6 +251,7 @@ std::optional<PeerProcess> PeerProcess::ofPid(Pid pid) {
   PeerProcess peer;
   peer.pid_ = pid;
   if (!peer.pinByPid()) return std::nullopt;
+  peer.openProcessFolder();
   // The owner as the process's folder shows it.
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");
   std::string line;
@@ -262,6 +264,12 @@ std::optional<PeerProcess> PeerProcess::ofPid(Pid pid) {
   }
   if (!peer.isAlive()) return std::nullopt;
   return peer;
+}
+
+void PeerProcess::openProcessFolder() {
+  auto folder = std::make_shared<UniqueFd>(
+      ::open(("/proc/" + std::to_string(pid_)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (*folder && isAlive()) processFolder_ = std::move(folder);
 }
 
 bool PeerProcess::pinByPid() {
@@ -315,8 +323,13 @@ std::optional<Digest> PeerProcess::executableDigest() const {
 }
 
 std::optional<PeerProcess::FileStamp> PeerProcess::executableStamp() const {
-  if (!isAlive()) return std::nullopt;
   struct stat info {};
+  if (processFolder_) {
+    // One lookup: the folder answers for the pinned process alone, and fails once it has ended.
+    if (::fstatat(processFolder_->get(), "exe", &info, 0) != 0) return std::nullopt;
+    return stampOf(info);
+  }
+  if (!isAlive()) return std::nullopt;
   if (::stat(("/proc/" + std::to_string(pid_) + "/exe").c_str(), &info) != 0 || !isAlive())
     return std::nullopt;
   return stampOf(info);

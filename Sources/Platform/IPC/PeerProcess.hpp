@@ -95,7 +95,12 @@ class PeerProcess {
   gid_t gid_ = static_cast<gid_t>(-1);
   Pid pid_ = 0;
   Pin pin_ = Pin::none;
+  // Opens /proc/<pid> and keeps it if the pin still holds afterwards: lookups through it then
+  // reach the pinned process or fail, never a later process given the same id.
+  void openProcessFolder();
+
   std::shared_ptr<UniqueFd> pidfd_;
+  std::shared_ptr<UniqueFd> processFolder_;
   std::uint64_t startTime_ = 0;
 };
 

@@ -150,3 +150,28 @@ TEST(PeerProcess, ProgramOverTheSizeLimitIsRefusedUnread) {
   ::unlink(program.c_str());
   ::rmdir(folder.c_str());
 }
+
+TEST(PeerProcess, PinnedFactsEndWithTheProcess) {
+  int gate[2];
+  ASSERT_EQ(::pipe(gate), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(gate[1]);
+    char byte;
+    [[maybe_unused]] const auto got = ::read(gate[0], &byte, 1);
+    ::_exit(0);
+  }
+  ::close(gate[0]);
+  const auto peer = PeerProcess::ofPid(child);
+  ASSERT_TRUE(peer);
+  const auto stamp = peer->executableStamp();
+  ASSERT_TRUE(stamp);
+  EXPECT_EQ(peer->executableStamp(), stamp) << "the same program, looked at again";
+  ::close(gate[1]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_FALSE(peer->isAlive());
+  EXPECT_EQ(peer->executableStamp(), std::nullopt);
+  EXPECT_EQ(peer->executableDigest(), std::nullopt);
+}

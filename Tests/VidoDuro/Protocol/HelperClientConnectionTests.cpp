@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "TestSupport/Eventually.hpp"
 #include "VidoDuro/Protocol/HelperClientConnection.hpp"
 #include "VidoDuro/Protocol/HelperProtocol.hpp"
 #include "VidoDuro/Protocol/MemoryTransport.hpp"
@@ -39,7 +40,7 @@ struct FakeHelper {
   // The next frame the client sent; fails the test after a generous wait.
   wire::Frame read() {
     wire::Frame frame;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + testsupport::patience;
     for (;;) {
       const auto result = frames.next(frame);
       if (result == wire::FrameDecoder::Result::frame) return frame;
@@ -87,7 +88,7 @@ struct Answers {
   }
   bool waitFor(std::size_t count) {
     std::unique_lock lock(mutex);
-    return arrived.wait_for(lock, std::chrono::seconds(10), [&] { return got.size() >= count; });
+    return arrived.wait_for(lock, testsupport::patience, [&] { return got.size() >= count; });
   }
 };
 
@@ -140,8 +141,7 @@ TEST(HelperClientConnection, EventsTheAppMustRefuseAreDroppedAndTheConnectionSta
   }
   {
     std::unique_lock lock(mutex);
-    ASSERT_TRUE(
-        arrived.wait_for(lock, std::chrono::seconds(10), [&] { return events.size() >= 2; }));
+    ASSERT_TRUE(arrived.wait_for(lock, testsupport::patience, [&] { return events.size() >= 2; }));
   }
   // The connection still answers afterwards, and nothing else was delivered meanwhile.
   Answers answers;
@@ -170,9 +170,7 @@ TEST(HelperClientConnection, EndingAnswersEveryPendingRequestWithNothingAndTells
   ASSERT_TRUE(answers.waitFor(2));
   EXPECT_EQ(answers.got["one"], std::nullopt);
   EXPECT_EQ(answers.got["two"], std::nullopt);
-  for (int i = 0; i < 200 && client->isValid(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_FALSE(client->isValid());
+  EXPECT_TRUE(testsupport::eventually([&] { return !client->isValid(); }));
   // After the end: refused at once, still answered exactly once.
   EXPECT_FALSE(client->performData("late", answers.as("late")));
   EXPECT_EQ(answers.got.at("late"), std::nullopt);
@@ -180,8 +178,7 @@ TEST(HelperClientConnection, EndingAnswersEveryPendingRequestWithNothingAndTells
             HelperReply::failed(HelperFailure::noReply));
   EXPECT_THROW(client->hello(), vidoduro::HelperConnectionError);
   // Told after the pending requests were answered, by whichever thread saw the end.
-  for (int i = 0; i < 400 && invalidations == 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(testsupport::eventually([&] { return invalidations > 0; }));
   client->invalidate();
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(invalidations, 1);
