@@ -33,7 +33,7 @@ struct HelperConnectionError : Error {
 // replies to them and receive pushed events. Thread-safe: requests may be sent from several
 // threads at once.
 //
-// Reading: a thread waiting for its own reply reads the socket itself and hands on whatever else
+// Reading: a thread waiting for its own reply reads the stream itself and hands on whatever else
 // arrives, so a synchronous request costs no thread switch beyond the helper's. Between such
 // waits (after a short pause) a thread of the connection reads instead. Event handlers, reply
 // callbacks and the invalidation handler run on whichever of these threads read the frame; they
