@@ -220,7 +220,10 @@ void UnixServer::acceptLoop() {
       } else {
         connection->close();  // refused
       }
+      // Nothing of the connection or of the server's accept step outlives the count: stop()
+      // returns once it is zero.
       connection.reset();
+      accept = nullptr;
       std::lock_guard lock(state->mutex);
       --state->serving;
       state->idle.notify_all();
