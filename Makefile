@@ -77,7 +77,7 @@ fuzz: bootstrap
 	  mkdir -p build/fuzz/corpus/$$t; seeds=(); extra=(); \
 	  if [ -d fuzz/corpus/$$t ]; then seeds=(fuzz/corpus/$$t); fi; \
 	  if [ -f fuzz/flags/$$t ]; then read -r -a extra < fuzz/flags/$$t || true; fi; \
-	  echo "fuzz: $$t for $(FUZZ_SECONDS) s $${extra[*]}"; \
+	  echo "fuzz: $$t for $(FUZZ_SECONDS) s$${extra[*]:+ $${extra[*]}}"; \
 	  if build/fuzz/fuzz/$$t -max_total_time=$(FUZZ_SECONDS) $(FUZZ_FLAGS) "$${extra[@]}" \
 	       -artifact_prefix=build/fuzz/artifacts/$$t- \
 	       build/fuzz/corpus/$$t "$${seeds[@]}" >build/fuzz/$$t.log 2>&1; then \
