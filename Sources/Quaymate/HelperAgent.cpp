@@ -109,7 +109,9 @@ int run() {
 
   std::unique_ptr<platform::ipc::UnixServer> server;
   try {
-    server = platform::ipc::UnixServer::listen({socketPath}, listener->acceptor());
+    platform::ipc::UnixServer::Options options{socketPath};
+    options.log = [](const std::string& line) { std::cerr << "quaymate: " << line << "\n"; };
+    server = platform::ipc::UnixServer::listen(std::move(options), listener->acceptor());
   } catch (const platform::ipc::ListenError& error) {
     std::cerr << "quaymate: " << error.what() << "\n";
     return 1;
