@@ -90,7 +90,7 @@ void rawPingPong(benchmark::State& state, std::chrono::nanoseconds clientSpin) {
   ::close(listener);
   std::filesystem::remove_all(folder);
 }
-void BM_RawPingPong(benchmark::State& state) { rawPingPong(state, vidoduro::HelperClientConnection::callerSpin); }
+void BM_RawPingPong(benchmark::State& state) { rawPingPong(state, platform::ipc::SocketTransport::callerSpin); }
 BENCHMARK(BM_RawPingPong)->UseRealTime();
 
 void BM_RawPingPongSleeping(benchmark::State& state) { rawPingPong(state, {}); }

@@ -34,8 +34,9 @@ std::string socketPath() {
 SocketTransport::SocketTransport(UniqueFd socket, UniqueFd wake, std::size_t maxPayload)
     : socket_(std::move(socket)), wake_(std::move(wake)), frames_(maxPayload) {}
 
-ReadStatus SocketTransport::read(Frame& out, std::chrono::nanoseconds spin) {
-  return frames_.read(socket_.get(), out, spin);
+ReadStatus SocketTransport::read(Frame& out, Reader reader) {
+  return frames_.read(socket_.get(), out,
+                      reader == Reader::caller ? callerSpin : std::chrono::microseconds{});
 }
 
 SocketTransport::Wait SocketTransport::waitReadable() {

@@ -31,9 +31,14 @@ std::string socketPath();
 // a reader waiting on it.
 class SocketTransport final : public vidoduro::HelperTransport {
  public:
+  // How long a caller waiting for its reply looks for it before sleeping: quick answers (a
+  // handshake, a refused request, cached state) then come back without a thread wake-up, and a
+  // slow one costs at most this much processor time more.
+  static constexpr std::chrono::microseconds callerSpin{30};
+
   SocketTransport(UniqueFd socket, UniqueFd wake, std::size_t maxPayload);
 
-  ReadStatus read(Frame& out, std::chrono::nanoseconds spin) override;
+  ReadStatus read(Frame& out, Reader reader) override;
   bool hasBuffered() const override { return frames_.hasBuffered(); }
   Wait waitReadable() override;
   void wake() override;

@@ -43,9 +43,9 @@ void HelperClientConnection::setInvalidationHandler(InvalidationHandler handler)
 
 void HelperClientConnection::poke() { transport_->wake(); }
 
-bool HelperClientConnection::readOne(std::chrono::nanoseconds spin) {
+bool HelperClientConnection::readOne(HelperTransport::Reader reader) {
   Frame frame;
-  if (transport_->read(frame, spin) != HelperWire::ReadStatus::frame) return false;
+  if (transport_->read(frame, reader) != HelperWire::ReadStatus::frame) return false;
   if (frame.kind == FrameKind::event) {
     EventHandler handler;
     {
@@ -96,7 +96,7 @@ void HelperClientConnection::backgroundLoop() {
     const auto wait =
         transport_->hasBuffered() ? HelperTransport::Wait::readable : transport_->waitReadable();
     if (wait == HelperTransport::Wait::readable) {
-      alive = readOne();
+      alive = readOne(HelperTransport::Reader::background);
     } else if (wait == HelperTransport::Wait::failed) {
       alive = false;
     }
@@ -174,7 +174,7 @@ std::optional<std::string> HelperClientConnection::sendAndWait(FrameKind kind,
     if (reader_ == Reader::none && !ended_) {
       reader_ = Reader::caller;
       lock.unlock();
-      const bool alive = readOne(callerSpin);
+      const bool alive = readOne(HelperTransport::Reader::caller);
       lock.lock();
       reader_ = Reader::none;
       changed_.notify_all();

@@ -47,10 +47,6 @@ class HelperClientConnection : public std::enable_shared_from_this<HelperClientC
   // How long the connection's own thread leaves the reading to waiting callers after the last
   // one finished.
   static constexpr std::chrono::microseconds callerLinger{1000};
-  // How long a caller waiting for its reply looks for it before sleeping: quick answers (a
-  // handshake, a refused request, cached state) then come back without a thread wake-up, and a
-  // slow one costs at most this much processor time more.
-  static constexpr std::chrono::microseconds callerSpin{30};
 
   // A connection over an open transport; its reading thread starts at once. The platform layer
   // makes the socket transport (platform::ipc::connectToHelper).
@@ -94,7 +90,7 @@ class HelperClientConnection : public std::enable_shared_from_this<HelperClientC
   explicit HelperClientConnection(std::unique_ptr<HelperTransport> transport);
   void backgroundLoop();
   // Reads and hands on one frame; false when the stream ended or broke the protocol.
-  bool readOne(std::chrono::nanoseconds spin = {});
+  bool readOne(HelperTransport::Reader reader);
   void end();
   void poke();
   std::uint64_t send(HelperWire::FrameKind kind, std::string payload, RawReply reply);

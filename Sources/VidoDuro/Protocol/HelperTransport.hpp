@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <string_view>
 
 #include "VidoDuro/Protocol/HelperFrame.hpp"
@@ -14,10 +13,11 @@ class HelperTransport {
  public:
   virtual ~HelperTransport() = default;
 
-  // Reads the next frame, blocking until it is whole or the stream ends. `spin`: for this long,
-  // look for data without sleeping before blocking.
-  virtual HelperWire::ReadStatus read(HelperWire::Frame& out,
-                                      std::chrono::nanoseconds spin = {}) = 0;
+  // Who reads: a caller waiting for its own reply, which a transport may serve by looking for
+  // data a little while before it sleeps, or the connection's own thread between such waits.
+  enum class Reader { caller, background };
+  // Reads the next frame, blocking until it is whole or the stream ends.
+  virtual HelperWire::ReadStatus read(HelperWire::Frame& out, Reader reader) = 0;
   // True when `read` can answer from what already arrived.
   virtual bool hasBuffered() const = 0;
 

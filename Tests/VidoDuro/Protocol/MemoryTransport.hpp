@@ -28,8 +28,7 @@ class MemoryTransport final : public vidoduro::HelperTransport {
   explicit MemoryTransport(std::shared_ptr<MemoryStream> stream)
       : stream_(std::move(stream)), decoder_(vidoduro::HelperWire::maxPayloadToClient) {}
 
-  vidoduro::HelperWire::ReadStatus read(vidoduro::HelperWire::Frame& out,
-                                        std::chrono::nanoseconds) override {
+  vidoduro::HelperWire::ReadStatus read(vidoduro::HelperWire::Frame& out, Reader) override {
     using Result = vidoduro::HelperWire::FrameDecoder::Result;
     using Status = vidoduro::HelperWire::ReadStatus;
     for (;;) {
