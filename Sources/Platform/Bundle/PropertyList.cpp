@@ -49,10 +49,14 @@ std::optional<json::Value> convert(plist_t node, int depth) {
       return json::Value(number);
     }
     case PLIST_STRING: {
-      char* raw = nullptr;
-      plist_get_string_val(node, &raw);
-      std::unique_ptr<char, CharFree> text(raw);
-      return json::Value(std::string(raw != nullptr ? raw : ""));
+      // By pointer and length first: libplist's copying getter aborts the process on a string
+      // that holds a zero byte, and does not keep what follows it. Such a list is refused.
+      std::uint64_t length = 0;
+      const char* raw = plist_get_string_ptr(node, &length);
+      if (raw == nullptr) return json::Value(std::string());
+      const std::string_view text(raw, static_cast<std::size_t>(length));
+      if (text.find('\0') != std::string_view::npos) return std::nullopt;
+      return json::Value(std::string(text));
     }
     case PLIST_KEY: {
       char* raw = nullptr;
