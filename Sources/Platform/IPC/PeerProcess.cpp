@@ -6,7 +6,6 @@
 #include <linux/rtnetlink.h>
 #include <linux/sock_diag.h>
 #include <linux/unix_diag.h>
-#include <openssl/evp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -21,6 +20,8 @@
 #include <mutex>
 #include <sstream>
 #include <vector>
+
+#include "VidoDuro/Support/Sha256.hpp"
 
 // Debian 12's headers predate these; the running kernel may still offer them.
 #ifndef SO_PEERPIDFD
@@ -167,16 +168,7 @@ bool holdsSocket(Pid pid, const std::string& link) {
 
 }  // namespace
 
-std::string hexText(const Digest& digest) {
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(64);
-  for (auto byte : digest) {
-    out.push_back(digits[byte >> 4]);
-    out.push_back(digits[byte & 0xF]);
-  }
-  return out;
-}
+std::string hexText(const Digest& digest) { return vidoduro::Sha256::hex(digest); }
 
 std::optional<Digest> digestFromHex(std::string_view text) {
   if (text.size() != 64) return std::nullopt;
@@ -196,10 +188,8 @@ std::optional<Digest> digestFromHex(std::string_view text) {
 }
 
 std::optional<Digest> sha256OfFile(int fd) {
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
-                                                                  &EVP_MD_CTX_free);
-  if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) return std::nullopt;
-  std::vector<unsigned char> buffer(1 << 16);
+  vidoduro::Sha256 sha;
+  std::vector<std::uint8_t> buffer(1 << 16);
   for (;;) {
     const ssize_t n = ::read(fd, buffer.data(), buffer.size());
     if (n == 0) break;
@@ -207,14 +197,9 @@ std::optional<Digest> sha256OfFile(int fd) {
       if (errno == EINTR) continue;
       return std::nullopt;
     }
-    if (EVP_DigestUpdate(context.get(), buffer.data(), static_cast<std::size_t>(n)) != 1)
-      return std::nullopt;
+    sha.update(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(n)));
   }
-  Digest out{};
-  unsigned int size = 0;
-  if (EVP_DigestFinal_ex(context.get(), out.data(), &size) != 1 || size != out.size())
-    return std::nullopt;
-  return out;
+  return sha.finish();
 }
 
 std::optional<Digest> sha256OfPath(const std::string& path) {
