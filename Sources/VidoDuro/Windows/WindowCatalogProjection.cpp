@@ -6,82 +6,134 @@
 #include <cstdint>
 #include <limits>
 
-#include "VidoDuro/Content/ArrangementScope.hpp"
-
 namespace vidoduro::WindowCatalogProjection {
 
 namespace {
 
-// Frames are bucketed by process and by the grid cell of their origin. A cell is at least as wide
-// as the tolerance, so a frame only meets frames in its own or a neighbouring cell; a power of two
-// keeps the division exact.
-constexpr double kCellSize = 4;
-static_assert(kCellSize >= frameTolerance);
-
-struct CellKey {
-  Uuid process;
-  double column;
-  double row;
-  bool operator==(const CellKey&) const = default;
-};
-
-struct CellKeyHash {
-  std::size_t operator()(const CellKey& key) const noexcept {
-    std::size_t seed = std::hash<Uuid>{}(key.process);
-    detail::hashCombine(seed, std::hash<double>{}(key.column));
-    detail::hashCombine(seed, std::hash<double>{}(key.row));
-    return seed;
-  }
-};
-
-// The cell coordinate of one origin component; + 0.0 folds -0 into 0 so both hash alike.
-double cellOf(double coordinate) { return std::floor(coordinate / kCellSize) + 0.0; }
+// Window-server frames are bucketed by process and by the grid cell of their origin. A frame near
+// another has its origin within frameTolerance of the other's, so a lookup visits the cells that
+// the origin's surroundings (with a margin for rounding) overlap: one or two per axis, as the
+// cells are much wider than that. A power of two keeps the division exact.
+constexpr double kCellSize = 32;
+constexpr double kReach = 2 * frameTolerance;
+static_assert(kCellSize > 2 * kReach);
 
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
-// The valid frames of one list, chained per cell: `first` gives a cell's first record and `next`
-// each record's successor in its cell.
+// The cell of one origin component. Clamping keeps the cell a monotone function of the
+// coordinate, so frames far out merely share a cell.
+std::int32_t cellOf(double coordinate) {
+  const double cell = std::floor(coordinate / kCellSize);
+  if (!(cell > std::numeric_limits<std::int32_t>::min()))
+    return std::numeric_limits<std::int32_t>::min();
+  if (!(cell < std::numeric_limits<std::int32_t>::max()))
+    return std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(cell);
+}
+
+// Dense numbers for the processes of both lists, so the grid compares small integers. Listings
+// come app by app, so the last answer is kept at hand.
+class ProcessNumbers {
+ public:
+  std::uint32_t of(const ProcessInstanceID& process) {
+    if (last_ && *last_ == process) return lastNumber_;
+    const auto it =
+        numbers_.try_emplace(process, static_cast<std::uint32_t>(numbers_.size())).first;
+    last_ = &it->first;
+    lastNumber_ = it->second;
+    return lastNumber_;
+  }
+
+ private:
+  std::unordered_map<ProcessInstanceID, std::uint32_t> numbers_;
+  const ProcessInstanceID* last_ = nullptr;  // node keys stay put while the map grows
+  std::uint32_t lastNumber_ = 0;
+};
+
+// The valid frames of one list in an open-addressing table keyed by (process, cell). Each cell
+// chains its frames, copied beside their record index so a lookup touches no record, in list
+// order. Built in one pass; a lookup costs a few probes.
 class FrameGrid {
  public:
   template <class Record>
-  explicit FrameGrid(const std::vector<Record>& records) : next_(records.size(), kNone) {
-    first_.reserve(records.size());
-    for (std::size_t i = records.size(); i-- > 0;) {  // back to front, so chains run in list order
-      const Record& r = records[i];
-      if (!isValid(r.frame)) continue;
-      const CellKey key{r.process.rawValue(), cellOf(r.frame.origin.x), cellOf(r.frame.origin.y)};
-      auto [it, inserted] = first_.try_emplace(key, static_cast<std::uint32_t>(i));
-      if (!inserted) {
-        next_[i] = it->second;
-        it->second = static_cast<std::uint32_t>(i);
-      }
+  FrameGrid(const std::vector<Record>& records, const std::vector<std::uint32_t>& process) {
+    std::size_t capacity = 16;
+    while (capacity < 2 * records.size()) capacity *= 2;
+    slots_.assign(capacity, Slot{});
+    mask_ = capacity - 1;
+    nodes_.resize(records.size());
+    // Back to front, each frame put at the head of its chain, so chains run in list order.
+    for (std::size_t i = records.size(); i-- > 0;) {
+      const Rect& frame = records[i].frame;
+      nodes_[i] = Node{frame, kNone};
+      if (!isValid(frame)) continue;
+      const Key key{cellOf(frame.origin.x), cellOf(frame.origin.y), process[i]};
+      Slot& slot = slots_[probe(key)];
+      nodes_[i].next = slot.head;
+      slot = Slot{key, static_cast<std::uint32_t>(i)};
     }
   }
 
-  // Calls visit(index) for every record of `process` in the cells around `frame` (each once), until
-  // visit returns false.
+  // Calls visit(recordIndex, frame) for every valid frame of `process` in the cells around
+  // `frame`, each cell once.
   template <class Visit>
-  void around(const ProcessInstanceID& process, const Rect& frame, Visit&& visit) const {
-    const double column = cellOf(frame.origin.x);
-    const double row = cellOf(frame.origin.y);
-    const double columns[3] = {column - 1, column, column + 1};
-    const double rows[3] = {row - 1, row, row + 1};
-    for (int c = 0; c < 3; ++c) {
-      if (c > 0 && columns[c] == columns[c - 1]) continue;  // beyond 2^53 neighbours coincide
-      for (int r = 0; r < 3; ++r) {
-        if (r > 0 && rows[r] == rows[r - 1]) continue;
-        const auto it = first_.find(CellKey{process.rawValue(), columns[c], rows[r]});
-        if (it == first_.end()) continue;
-        for (std::uint32_t i = it->second; i != kNone; i = next_[i]) {
-          if (!visit(i)) return;
+  void around(std::uint32_t process, const Rect& frame, Visit&& visit) const {
+    std::int32_t columns[3], rows[3];
+    const int columnCount = cellsAround(frame.origin.x, columns);
+    const int rowCount = cellsAround(frame.origin.y, rows);
+    for (int c = 0; c < columnCount; ++c) {
+      for (int r = 0; r < rowCount; ++r) {
+        for (std::uint32_t n = slots_[probe(Key{columns[c], rows[r], process})].head; n != kNone;
+             n = nodes_[n].next) {
+          visit(n, nodes_[n].frame);
         }
       }
     }
   }
 
  private:
-  std::unordered_map<CellKey, std::uint32_t, CellKeyHash> first_;
-  std::vector<std::uint32_t> next_;
+  struct Key {
+    std::int32_t column = 0;
+    std::int32_t row = 0;
+    std::uint32_t process = 0;
+    bool operator==(const Key&) const = default;
+  };
+  struct Slot {
+    Key key;
+    std::uint32_t head = kNone;  // kNone: empty
+  };
+  struct Node {
+    Rect frame;
+    std::uint32_t next;  // the next record of the same cell
+  };
+
+  // The distinct cells of coordinate - kReach, coordinate and coordinate + kReach, in order.
+  static int cellsAround(double coordinate, std::int32_t (&cells)[3]) {
+    int count = 0;
+    for (double v : {coordinate - kReach, coordinate, coordinate + kReach}) {
+      const std::int32_t cell = cellOf(v);
+      if (count == 0 || cells[count - 1] != cell) cells[count++] = cell;
+    }
+    return count;
+  }
+
+  // The slot holding `key`, or the empty slot where it would go. The table is at least twice as
+  // large as the frames, so probing always ends.
+  std::size_t probe(const Key& key) const {
+    std::uint64_t h = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(key.column)) << 32) |
+                      static_cast<std::uint32_t>(key.row);
+    h = (h ^ (h >> 33)) * 0xFF51AFD7ED558CCDULL + key.process;
+    h = (h ^ (h >> 33)) * 0xC4CEB9FE1A85EC53ULL;
+    h ^= h >> 33;
+    for (std::size_t at = static_cast<std::size_t>(h) & mask_;; at = (at + 1) & mask_) {
+      const Slot& slot = slots_[at];
+      if (slot.head == kNone || slot.key == key) return at;
+    }
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
+  std::vector<Node> nodes_;  // one per record, by record index
 };
 
 // A finite age in 0 ... maxCaptureAge; -0 compares equal to 0.
@@ -134,31 +186,38 @@ std::unordered_map<WindowActionToken, WindowLocationEvidence> join(
     const CatalogStamp& stamp, const std::vector<CatalogDisplay>& displays, double now) {
   std::unordered_map<WindowActionToken, WindowLocationEvidence> out;
   if (ax.empty() || cg.empty()) return out;
-  const FrameGrid cgGrid(cg);
-  const FrameGrid axGrid(ax);
-  for (const AXWindowRecord& a : ax) {
-    if (!isFresh(a.capturedAt, now) || !isValid(a.frame)) continue;
+  ProcessNumbers numbers;
+  std::vector<std::uint32_t> cgProcess(cg.size());
+  for (std::size_t j = 0; j < cg.size(); ++j) cgProcess[j] = numbers.of(cg[j].process);
+  const FrameGrid grid(cg, cgProcess);
 
-    const CGWindowRecord* candidate = nullptr;
-    int candidates = 0;
-    cgGrid.around(a.process, a.frame, [&](std::uint32_t i) {
-      if (!areNear(a.frame, cg[i].frame)) return true;
-      candidate = &cg[i];
-      return ++candidates < 2;
+  // One pass over every Accessibility record, fresh or not: its window-server candidates, and for
+  // each window-server window how many Accessibility windows claim it (counted up to 2).
+  constexpr std::uint32_t kAmbiguous = kNone - 1;
+  std::vector<std::uint32_t> candidate(ax.size(), kNone);
+  std::vector<std::uint8_t> claims(cg.size(), 0);
+  for (std::size_t i = 0; i < ax.size(); ++i) {
+    const Rect& frame = ax[i].frame;
+    if (!isValid(frame)) continue;
+    std::uint32_t found = kNone;
+    grid.around(numbers.of(ax[i].process), frame, [&](std::uint32_t j, const Rect& other) {
+      if (!areNear(frame, other)) return;
+      if (claims[j] < 2) ++claims[j];
+      found = found == kNone ? j : kAmbiguous;
     });
-    if (candidates != 1 || !isFresh(candidate->capturedAt, now)) continue;
+    candidate[i] = found;
+  }
 
-    // From the window server's side: exactly one Accessibility window (this one) may claim it.
-    int claims = 0;
-    axGrid.around(candidate->process, candidate->frame, [&](std::uint32_t i) {
-      if (areNear(ax[i].frame, candidate->frame)) ++claims;
-      return claims < 2;
-    });
-    if (claims != 1) continue;
-
-    out.insert_or_assign(
-        a.token, WindowLocationEvidence{display(candidate->frame, displays), candidate->isOnScreen,
-                                        a.capturedAt, candidate->capturedAt, stamp});
+  out.reserve(ax.size());
+  for (std::size_t i = 0; i < ax.size(); ++i) {
+    const AXWindowRecord& a = ax[i];
+    const std::uint32_t j = candidate[i];
+    if (j == kNone || j == kAmbiguous || !isFresh(a.capturedAt, now)) continue;
+    const CGWindowRecord& c = cg[j];
+    // Exactly one Accessibility window (this one) may claim the window-server window.
+    if (!isFresh(c.capturedAt, now) || claims[j] != 1) continue;
+    out.insert_or_assign(a.token, WindowLocationEvidence{display(c.frame, displays), c.isOnScreen,
+                                                         a.capturedAt, c.capturedAt, stamp});
   }
   return out;
 }

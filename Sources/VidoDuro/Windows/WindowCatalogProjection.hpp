@@ -46,7 +46,8 @@ WindowLocationState state(const std::optional<WindowLocationEvidence>& of,
 bool matches(const WindowLocationEvidence& evidence, const WindowSpatialFilter& filter);
 
 // Whether a dock with `filter` shows the running app `process`, judged from its window-server
-// records. `stamp` is accepted for the caller's symmetry and not read.
+// records (other processes' records in `cg` are skipped, so a caller judging many apps passes each
+// its own records to keep the round linear). `stamp` is part of the signature and not read.
 RunningAppFilterDecision runningApp(const ProcessInstanceID& process,
                                     const std::vector<CGWindowRecord>& cg,
                                     CatalogSourceStatus status, const CatalogStamp& stamp,

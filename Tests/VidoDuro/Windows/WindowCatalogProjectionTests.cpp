@@ -80,8 +80,8 @@ TEST(CatalogJoin, FramesWithinTwoPointsAreNear) {
 // The index buckets frames by position: frames near each other across a bucket boundary, at
 // negative coordinates and far out still meet.
 TEST(CatalogJoin, NearFramesMeetAcrossBucketBoundaries) {
-  const double origins[][2] = {
-      {3.5, 3.5}, {-0.5, -0.5}, {-1000.25, 7.9}, {1e15, -1e15}, {1e17, 1e17}};
+  const double origins[][2] = {{3.5, 3.5},          {31.5, -32.5}, {-0.5, -0.5}, {-1000.25, 7.9},
+                               {6.87e10, -6.87e10}, {1e15, -1e15}, {1e17, 1e17}};
   for (const auto& o : origins) {
     for (double dx : {-2.0, 0.0, 2.0}) {
       for (double dy : {-2.0, 2.0}) {
