@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 namespace vidoduro::WindowCatalogProjection {
 
@@ -50,13 +51,19 @@ class ProcessNumbers {
   std::uint32_t lastNumber_ = 0;
 };
 
-// The valid frames of one list in an open-addressing table keyed by (process, cell). Each cell
-// chains its frames, copied beside their record index so a lookup touches no record, in list
-// order. Built in one pass; a lookup costs a few probes.
+// The valid window-server frames in an open-addressing table keyed by (process, cell). Each cell
+// chains its records' frames, capture times and on-screen flags (copied, so a lookup touches no
+// record) in list order. Built in one pass; a lookup costs a few probes.
 class FrameGrid {
  public:
-  template <class Record>
-  FrameGrid(const std::vector<Record>& records, const std::vector<std::uint32_t>& process) {
+  struct Node {
+    Rect frame;
+    double capturedAt;
+    std::uint32_t next;  // the next record of the same cell
+    std::optional<bool> isOnScreen;
+  };
+
+  FrameGrid(const std::vector<CGWindowRecord>& records, const std::vector<std::uint32_t>& process) {
     std::size_t capacity = 16;
     while (capacity < 2 * records.size()) capacity *= 2;
     slots_.assign(capacity, Slot{});
@@ -65,7 +72,7 @@ class FrameGrid {
     // Back to front, each frame put at the head of its chain, so chains run in list order.
     for (std::size_t i = records.size(); i-- > 0;) {
       const Rect& frame = records[i].frame;
-      nodes_[i] = Node{frame, kNone};
+      nodes_[i] = Node{frame, records[i].capturedAt, kNone, records[i].isOnScreen};
       if (!isValid(frame)) continue;
       const Key key{cellOf(frame.origin.x), cellOf(frame.origin.y), process[i]};
       Slot& slot = slots_[probe(key)];
@@ -74,7 +81,7 @@ class FrameGrid {
     }
   }
 
-  // Calls visit(recordIndex, frame) for every valid frame of `process` in the cells around
+  // Calls visit(recordIndex, node) for every valid frame of `process` in the cells around
   // `frame`, each cell once.
   template <class Visit>
   void around(std::uint32_t process, const Rect& frame, Visit&& visit) const {
@@ -85,7 +92,7 @@ class FrameGrid {
       for (int r = 0; r < rowCount; ++r) {
         for (std::uint32_t n = slots_[probe(Key{columns[c], rows[r], process})].head; n != kNone;
              n = nodes_[n].next) {
-          visit(n, nodes_[n].frame);
+          visit(n, nodes_[n]);
         }
       }
     }
@@ -102,11 +109,6 @@ class FrameGrid {
     Key key;
     std::uint32_t head = kNone;  // kNone: empty
   };
-  struct Node {
-    Rect frame;
-    std::uint32_t next;  // the next record of the same cell
-  };
-
   // The distinct cells of coordinate - kReach, coordinate and coordinate + kReach, in order.
   static int cellsAround(double coordinate, std::int32_t (&cells)[3]) {
     int count = 0;
@@ -191,33 +193,39 @@ std::unordered_map<WindowActionToken, WindowLocationEvidence> join(
   for (std::size_t j = 0; j < cg.size(); ++j) cgProcess[j] = numbers.of(cg[j].process);
   const FrameGrid grid(cg, cgProcess);
 
-  // One pass over every Accessibility record, fresh or not: its window-server candidates, and for
-  // each window-server window how many Accessibility windows claim it (counted up to 2).
+  // One pass over every Accessibility record, fresh or not: its window-server candidate, and for
+  // each window-server window how many Accessibility windows claim it (counted up to 2). The
+  // candidate's facts are copied so the second pass reads in list order.
+  struct Match {
+    std::uint32_t index = kNone;  // kNone: no candidate; kAmbiguous: more than one
+    FrameGrid::Node node{};
+  };
   constexpr std::uint32_t kAmbiguous = kNone - 1;
-  std::vector<std::uint32_t> candidate(ax.size(), kNone);
+  std::vector<Match> matches(ax.size());
   std::vector<std::uint8_t> claims(cg.size(), 0);
   for (std::size_t i = 0; i < ax.size(); ++i) {
     const Rect& frame = ax[i].frame;
     if (!isValid(frame)) continue;
-    std::uint32_t found = kNone;
-    grid.around(numbers.of(ax[i].process), frame, [&](std::uint32_t j, const Rect& other) {
-      if (!areNear(frame, other)) return;
-      if (claims[j] < 2) ++claims[j];
-      found = found == kNone ? j : kAmbiguous;
-    });
-    candidate[i] = found;
+    Match& m = matches[i];
+    grid.around(numbers.of(ax[i].process), frame,
+                [&](std::uint32_t j, const FrameGrid::Node& node) {
+                  if (!areNear(frame, node.frame)) return;
+                  if (claims[j] < 2) ++claims[j];
+                  m.index = m.index == kNone ? j : kAmbiguous;
+                  m.node = node;
+                });
   }
 
   out.reserve(ax.size());
   for (std::size_t i = 0; i < ax.size(); ++i) {
     const AXWindowRecord& a = ax[i];
-    const std::uint32_t j = candidate[i];
-    if (j == kNone || j == kAmbiguous || !isFresh(a.capturedAt, now)) continue;
-    const CGWindowRecord& c = cg[j];
+    const Match& m = matches[i];
+    if (m.index == kNone || m.index == kAmbiguous || !isFresh(a.capturedAt, now)) continue;
     // Exactly one Accessibility window (this one) may claim the window-server window.
-    if (!isFresh(c.capturedAt, now) || claims[j] != 1) continue;
-    out.insert_or_assign(a.token, WindowLocationEvidence{display(c.frame, displays), c.isOnScreen,
-                                                         a.capturedAt, c.capturedAt, stamp});
+    if (claims[m.index] != 1 || !isFresh(m.node.capturedAt, now)) continue;
+    out.insert_or_assign(a.token,
+                         WindowLocationEvidence{display(m.node.frame, displays), m.node.isOnScreen,
+                                                a.capturedAt, m.node.capturedAt, stamp});
   }
   return out;
 }
