@@ -81,6 +81,17 @@ class FrameGrid {
     }
   }
 
+  // Cache hints for a lookup to come around `frame`, in two stages some records apart: the first
+  // fetches the slot of the frame's own cell, the second the first node that slot names. They
+  // change nothing; a large list spends most of its time waiting for memory otherwise.
+  void prefetchSlot(std::uint32_t process, const Rect& frame) const {
+    __builtin_prefetch(&slots_[home(homeKey(process, frame))]);
+  }
+  void prefetchNode(std::uint32_t process, const Rect& frame) const {
+    const std::uint32_t head = slots_[home(homeKey(process, frame))].head;
+    if (head != kNone) __builtin_prefetch(&nodes_[head]);
+  }
+
   // Calls visit(recordIndex, node) for every valid frame of `process` in the cells around
   // `frame`, each cell once.
   template <class Visit>
@@ -122,15 +133,24 @@ class FrameGrid {
   // The slot holding `key`, or the empty slot where it would go. The table is at least twice as
   // large as the frames, so probing always ends.
   std::size_t probe(const Key& key) const {
+    for (std::size_t at = home(key);; at = (at + 1) & mask_) {
+      const Slot& slot = slots_[at];
+      if (slot.head == kNone || slot.key == key) return at;
+    }
+  }
+
+  // Where probing for `key` starts.
+  std::size_t home(const Key& key) const {
     std::uint64_t h = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(key.column)) << 32) |
                       static_cast<std::uint32_t>(key.row);
     h = (h ^ (h >> 33)) * 0xFF51AFD7ED558CCDULL + key.process;
     h = (h ^ (h >> 33)) * 0xC4CEB9FE1A85EC53ULL;
     h ^= h >> 33;
-    for (std::size_t at = static_cast<std::size_t>(h) & mask_;; at = (at + 1) & mask_) {
-      const Slot& slot = slots_[at];
-      if (slot.head == kNone || slot.key == key) return at;
-    }
+    return static_cast<std::size_t>(h) & mask_;
+  }
+
+  static Key homeKey(std::uint32_t process, const Rect& frame) {
+    return Key{cellOf(frame.origin.x), cellOf(frame.origin.y), process};
   }
 
   std::vector<Slot> slots_;
@@ -203,17 +223,22 @@ std::unordered_map<WindowActionToken, WindowLocationEvidence> join(
   constexpr std::uint32_t kAmbiguous = kNone - 1;
   std::vector<Match> matches(ax.size());
   std::vector<std::uint8_t> claims(cg.size(), 0);
+  std::vector<std::uint32_t> axProcess(ax.size());
+  for (std::size_t i = 0; i < ax.size(); ++i) axProcess[i] = numbers.of(ax[i].process);
+  constexpr std::size_t kAhead = 8;
   for (std::size_t i = 0; i < ax.size(); ++i) {
+    if (i + 2 * kAhead < ax.size())
+      grid.prefetchSlot(axProcess[i + 2 * kAhead], ax[i + 2 * kAhead].frame);
+    if (i + kAhead < ax.size()) grid.prefetchNode(axProcess[i + kAhead], ax[i + kAhead].frame);
     const Rect& frame = ax[i].frame;
     if (!isValid(frame)) continue;
     Match& m = matches[i];
-    grid.around(numbers.of(ax[i].process), frame,
-                [&](std::uint32_t j, const FrameGrid::Node& node) {
-                  if (!areNear(frame, node.frame)) return;
-                  if (claims[j] < 2) ++claims[j];
-                  m.index = m.index == kNone ? j : kAmbiguous;
-                  m.node = node;
-                });
+    grid.around(axProcess[i], frame, [&](std::uint32_t j, const FrameGrid::Node& node) {
+      if (!areNear(frame, node.frame)) return;
+      if (claims[j] < 2) ++claims[j];
+      m.index = m.index == kNone ? j : kAmbiguous;
+      m.node = node;
+    });
   }
 
   out.reserve(ax.size());
