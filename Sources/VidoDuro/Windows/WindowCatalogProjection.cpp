@@ -14,9 +14,10 @@ namespace {
 // Window-server frames are bucketed by process and by the grid cell of their origin. A frame near
 // another has its origin within frameTolerance of the other's, so a lookup visits the cells that
 // the origin's surroundings (with a margin for rounding) overlap: one or two per axis, as the
-// cells are much wider than that. A power of two keeps the division exact.
-constexpr double kCellSize = 32;
-constexpr double kReach = 2 * frameTolerance;
+// cells are much wider than that, yet small enough that a cell rarely holds another process's
+// frame or more than the one sought. A power of two keeps the division exact.
+constexpr double kCellSize = 16;
+constexpr double kReach = frameTolerance + 0.5;
 static_assert(kCellSize > 2 * kReach);
 
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
@@ -51,15 +52,15 @@ class ProcessNumbers {
   std::uint32_t lastNumber_ = 0;
 };
 
-// The valid window-server frames in an open-addressing table keyed by (process, cell). Each cell
-// chains its records' frames, capture times and on-screen flags (copied, so a lookup touches no
-// record) in list order. Built in one pass; a lookup costs a few probes.
+// The valid window-server frames in an open-addressing table keyed by (process, cell). The
+// frames of one cell lie side by side, in list order, copied with their capture times and
+// on-screen flags so that a lookup reads one slot and one run of nodes and touches no record.
 class FrameGrid {
  public:
   struct Node {
     Rect frame;
     double capturedAt;
-    std::uint32_t next;  // the next record of the same cell
+    std::uint32_t record;  // index in the list
     std::optional<bool> isOnScreen;
   };
 
@@ -68,32 +69,46 @@ class FrameGrid {
     while (capacity < 2 * records.size()) capacity *= 2;
     slots_.assign(capacity, Slot{});
     mask_ = capacity - 1;
-    nodes_.resize(records.size());
-    // Back to front, each frame put at the head of its chain, so chains run in list order.
-    for (std::size_t i = records.size(); i-- > 0;) {
+    // Count the frames per cell, give each cell its run, then fill the runs in list order.
+    std::vector<std::uint32_t> slotOf(records.size(), kNone);
+    for (std::size_t i = 0; i < records.size(); ++i) {
       const Rect& frame = records[i].frame;
-      nodes_[i] = Node{frame, records[i].capturedAt, kNone, records[i].isOnScreen};
       if (!isValid(frame)) continue;
-      const Key key{cellOf(frame.origin.x), cellOf(frame.origin.y), process[i]};
-      Slot& slot = slots_[probe(key)];
-      nodes_[i].next = slot.head;
-      slot = Slot{key, static_cast<std::uint32_t>(i)};
+      const Key key = homeKey(process[i], frame);
+      const std::size_t at = probe(key);
+      slots_[at].key = key;
+      ++slots_[at].count;
+      slotOf[i] = static_cast<std::uint32_t>(at);
+    }
+    std::uint32_t begin = 0;
+    for (Slot& slot : slots_) {
+      slot.begin = begin;
+      begin += slot.count;
+      slot.count = 0;
+    }
+    nodes_.resize(begin);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      if (slotOf[i] == kNone) continue;
+      Slot& slot = slots_[slotOf[i]];
+      const CGWindowRecord& r = records[i];
+      nodes_[slot.begin + slot.count++] =
+          Node{r.frame, r.capturedAt, static_cast<std::uint32_t>(i), r.isOnScreen};
     }
   }
 
   // Cache hints for a lookup to come around `frame`, in two stages some records apart: the first
-  // fetches the slot of the frame's own cell, the second the first node that slot names. They
-  // change nothing; a large list spends most of its time waiting for memory otherwise.
+  // fetches the slot of the frame's own cell, the second the nodes that slot names. They change
+  // nothing; a large list spends most of its time waiting for memory otherwise.
   void prefetchSlot(std::uint32_t process, const Rect& frame) const {
     __builtin_prefetch(&slots_[home(homeKey(process, frame))]);
   }
-  void prefetchNode(std::uint32_t process, const Rect& frame) const {
-    const std::uint32_t head = slots_[home(homeKey(process, frame))].head;
-    if (head != kNone) __builtin_prefetch(&nodes_[head]);
+  void prefetchNodes(std::uint32_t process, const Rect& frame) const {
+    const Slot& slot = slots_[home(homeKey(process, frame))];
+    if (slot.count > 0) __builtin_prefetch(&nodes_[slot.begin]);
   }
 
-  // Calls visit(recordIndex, node) for every valid frame of `process` in the cells around
-  // `frame`, each cell once.
+  // Calls visit(node) for every valid frame of `process` in the cells around `frame`, each cell
+  // once.
   template <class Visit>
   void around(std::uint32_t process, const Rect& frame, Visit&& visit) const {
     std::int32_t columns[3], rows[3];
@@ -101,10 +116,9 @@ class FrameGrid {
     const int rowCount = cellsAround(frame.origin.y, rows);
     for (int c = 0; c < columnCount; ++c) {
       for (int r = 0; r < rowCount; ++r) {
-        for (std::uint32_t n = slots_[probe(Key{columns[c], rows[r], process})].head; n != kNone;
-             n = nodes_[n].next) {
-          visit(n, nodes_[n]);
-        }
+        const Slot& slot = slots_[probe(Key{columns[c], rows[r], process})];
+        for (std::uint32_t n = slot.begin, end = slot.begin + slot.count; n < end; ++n)
+          visit(nodes_[n]);
       }
     }
   }
@@ -118,8 +132,14 @@ class FrameGrid {
   };
   struct Slot {
     Key key;
-    std::uint32_t head = kNone;  // kNone: empty
+    std::uint32_t begin = 0;  // the cell's run in nodes_
+    std::uint32_t count = 0;  // 0: empty
   };
+
+  static Key homeKey(std::uint32_t process, const Rect& frame) {
+    return Key{cellOf(frame.origin.x), cellOf(frame.origin.y), process};
+  }
+
   // The distinct cells of coordinate - kReach, coordinate and coordinate + kReach, in order.
   static int cellsAround(double coordinate, std::int32_t (&cells)[3]) {
     int count = 0;
@@ -135,7 +155,7 @@ class FrameGrid {
   std::size_t probe(const Key& key) const {
     for (std::size_t at = home(key);; at = (at + 1) & mask_) {
       const Slot& slot = slots_[at];
-      if (slot.head == kNone || slot.key == key) return at;
+      if (slot.count == 0 || slot.key == key) return at;
     }
   }
 
@@ -149,13 +169,9 @@ class FrameGrid {
     return static_cast<std::size_t>(h) & mask_;
   }
 
-  static Key homeKey(std::uint32_t process, const Rect& frame) {
-    return Key{cellOf(frame.origin.x), cellOf(frame.origin.y), process};
-  }
-
   std::vector<Slot> slots_;
   std::size_t mask_ = 0;
-  std::vector<Node> nodes_;  // one per record, by record index
+  std::vector<Node> nodes_;  // the valid frames, cell by cell
 };
 
 // A finite age in 0 ... maxCaptureAge; -0 compares equal to 0.
@@ -229,14 +245,14 @@ std::unordered_map<WindowActionToken, WindowLocationEvidence> join(
   for (std::size_t i = 0; i < ax.size(); ++i) {
     if (i + 2 * kAhead < ax.size())
       grid.prefetchSlot(axProcess[i + 2 * kAhead], ax[i + 2 * kAhead].frame);
-    if (i + kAhead < ax.size()) grid.prefetchNode(axProcess[i + kAhead], ax[i + kAhead].frame);
+    if (i + kAhead < ax.size()) grid.prefetchNodes(axProcess[i + kAhead], ax[i + kAhead].frame);
     const Rect& frame = ax[i].frame;
     if (!isValid(frame)) continue;
     Match& m = matches[i];
-    grid.around(axProcess[i], frame, [&](std::uint32_t j, const FrameGrid::Node& node) {
+    grid.around(axProcess[i], frame, [&](const FrameGrid::Node& node) {
       if (!areNear(frame, node.frame)) return;
-      if (claims[j] < 2) ++claims[j];
-      m.index = m.index == kNone ? j : kAmbiguous;
+      if (claims[node.record] < 2) ++claims[node.record];
+      m.index = m.index == kNone ? node.record : kAmbiguous;
       m.node = node;
     });
   }
