@@ -14,8 +14,8 @@ namespace {
 // Window-server frames are bucketed by process and by the grid cell of their origin. A frame near
 // another has its origin within frameTolerance of the other's, so a lookup visits the cells that
 // the origin's surroundings (with a margin for rounding) overlap: one or two per axis, as the
-// cells are much wider than that, yet small enough that a cell rarely holds another process's
-// frame or more than the one sought. A power of two keeps the division exact.
+// cells are much wider than that, yet small enough that a cell of one process rarely holds more
+// than the frame sought. A power of two keeps the division exact.
 constexpr double kCellSize = 16;
 constexpr double kReach = frameTolerance + 0.5;
 static_assert(kCellSize > 2 * kReach);
