@@ -2,10 +2,13 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "VidoDuro/Content/URL.hpp"
 #include "VidoDuro/Settings/DockSettings.hpp"
+#include "VidoDuro/Storage/SettingsTargetBinding.hpp"
+#include "VidoDuro/Support/Bytes.hpp"
 #include "VidoDuro/Support/Error.hpp"
 
 namespace vidoduro {
@@ -50,12 +53,36 @@ class SettingsStore {
   // first name that is no link (or does not exist) ends the walk. Linked folders higher up stay.
   static URL resolvingLinks(const URL& url);
 
-  // The bytes a whole document is stored as: on a copy, keeps only the icon assets some tile
-  // references, runs validateTabs() (its TabError passes unchanged), writes pretty-printed JSON
-  // with sorted keys, and throws StoreError::tooLarge with the byte count when the result exceeds
-  // DockSettings::maxFileSize. The document given is not changed. Tab edits call it as their fit
-  // check and discard the bytes.
+  // The guarded read: opens the URL's own path (read-only, non-blocking, close-on-exec), refuses
+  // anything but a regular file of at most 4194304 bytes, and proves before and after reading that
+  // the open file is the one the link chain names (same resolved path, same device and inode).
+  // Throws StoreError: fileRead(257, errno) when the open fails, fileRead(256, errno) when a read
+  // does (EINTR is retried), notReadable, conflict. Changes nothing on disk; takes no lock.
+  struct BoundBytes {
+    Bytes bytes;
+    SettingsTargetBinding binding;
+  };
+  static BoundBytes readWithBinding(const URL& url);
+  static Bytes read(const URL& url) { return readWithBinding(url).bytes; }
+
+  // The bytes a whole document is stored as: on a copy, remembers the docks' places under the
+  // active display set, keeps only the icon assets some tile references, runs validateTabs() (its
+  // TabError passes unchanged), writes pretty-printed JSON with sorted keys, and throws
+  // StoreError::tooLarge with the byte count when the result exceeds DockSettings::maxFileSize. The
+  // document given is not changed. Tab edits call it as their fit check and discard the bytes.
   static std::string encode(const DockSettings& settings);
+
+  // A document decoded from bytes bound to no file, with how many entries were left out.
+  struct Decoded {
+    DockSettings settings;
+    std::int64_t dropped = 0;
+  };
+  // Decodes with the reader's unbound source and the default tab name "General"; the decoder's
+  // errors pass through.
+  static Decoded decode(std::string_view bytes);
+  // Whether decoding the bytes twice gives different documents (decoding fills something in
+  // afresh, so a fresh encoding should be stored). False when the bytes do not decode.
+  static bool needsWriteBack(std::string_view bytes);
 };
 
 }  // namespace vidoduro
