@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <unicode/calendar.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <climits>
@@ -77,9 +78,9 @@ State recordingUse(std::string_view day, const State& state) {
   State out = state;
   if (!out.firstUseDay) out.firstUseDay = std::string(day);
   if (out.lastActiveDay && *out.lastActiveDay == day) return out;
-  const int counted = std::max(out.activeDays, 0);
+  const std::int64_t counted = std::max<std::int64_t>(out.activeDays, 0);
   // A stored record may hold any number; the count stops at its largest value.
-  out.activeDays = counted == INT_MAX ? INT_MAX : counted + 1;
+  out.activeDays = counted == INT64_MAX ? INT64_MAX : counted + 1;
   out.lastActiveDay = std::string(day);
   return out;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,7 +17,7 @@ namespace ReviewPrompt {
 struct State {
   std::optional<std::string> firstUseDay;
   std::optional<std::string> lastActiveDay;
-  int activeDays;  // distinct days of use recorded
+  std::int64_t activeDays;  // distinct days of use recorded
   std::optional<std::string> askedVersion;
   bool operator==(const State&) const = default;
 };

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "VidoDuro/Runtime/DiagnosticsTestSupport.hpp"
+#include "VidoDuro/Runtime/DockDiagnostics.hpp"
+#include "VidoDuro/Support/Dispatch/ManualScheduler.hpp"
 #include "VidoDuro/Support/FaultInjectingSystemCalls.hpp"
 #include "VidoDuro/Support/JsonCoding.hpp"
 #include "VidoDuro/Support/JsonWriter.hpp"
@@ -563,6 +565,19 @@ TEST(DiagnosticsJournalCrashSafety, KilledAtRandomMomentsAlwaysReopens) {
     EXPECT_EQ(content.size(), journal.recordCount() + 1);
   }
   EXPECT_GE(killed, 10);  // most rounds die before their work is done
+
+  // A recorder on the folder records.
+  auto clock = std::make_shared<dispatch::ManualClock>(t + 10);
+  auto queue = std::make_shared<dispatch::ManualScheduler>(clock);
+  auto recorder = DockDiagnostics::make(
+      folder.url(), queue, 8, [clock] { return clock->now(); }, clock);
+  recorder->record(dd::Kind::session, dd::State::inactive, dd::State::active,
+                   dd::Reason::lifecycle);
+  std::optional<dd::Snapshot> snap;
+  recorder->snapshot(5, [&](dd::Snapshot s) { snap = s; });
+  queue->runUntilIdle();
+  ASSERT_TRUE(snap.has_value());
+  EXPECT_EQ(snap->count, 1);
 }
 
 TEST(DiagnosticsJournalErase, RemovesOnlyItsOwnFiles) {

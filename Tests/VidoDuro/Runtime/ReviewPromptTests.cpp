@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <climits>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
@@ -26,7 +26,7 @@ TEST(ReviewPromptRecording, CountsADayOnceInARow) {
 TEST(ReviewPromptRecording, KeepsAskedVersionAndCountsFromZeroOrSaturates) {
   EXPECT_EQ(recordingUse("d", State{std::nullopt, std::nullopt, -5, "1.2"}),
             (State{"d", "d", 1, "1.2"}));
-  EXPECT_EQ(recordingUse("e", State{"a", "d", INT_MAX, std::nullopt}).activeDays, INT_MAX);
+  EXPECT_EQ(recordingUse("e", State{"a", "d", INT64_MAX, std::nullopt}).activeDays, INT64_MAX);
 }
 
 TEST(ReviewPromptAsking, EachRefusalInTurn) {
