@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <optional>
@@ -274,6 +275,7 @@ TEST(DiagnosticsJournalConcurrency, JournalInAnotherProcessIsBusy) {
   int ready[2], release[2];
   ASSERT_EQ(::pipe(ready), 0);
   ASSERT_EQ(::pipe(release), 0);
+  std::fflush(nullptr);
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -530,6 +532,7 @@ TEST(DiagnosticsJournalCrashSafety, KilledAtRandomMomentsAlwaysReopens) {
     const SystemCall call = calls[random() % std::size(calls)];
     const int nth = 1 + static_cast<int>(random() % 60);
     const std::size_t piece = 1 + random() % 300;
+    std::fflush(nullptr);  // the child must not write our buffered output again
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
