@@ -14,6 +14,7 @@ Event Event::decode(const json::Decoder& in) {
 
 json::Value Event::encode() const {
   json::Value out = json::Value::object();
+  out.asObject().reserve(9);  // one line per event: written often, so built without regrowing
   out.set("time", json::Coding<double>::encode(time));
   out.set("elapsedMS", json::Coding<std::uint64_t>::encode(elapsedMS));
   out.set("session", json::Coding<Uuid>::encode(session));
