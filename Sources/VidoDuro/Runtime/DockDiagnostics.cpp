@@ -73,13 +73,12 @@ void DockDiagnostics::open() {
 }
 
 std::int64_t DockDiagnostics::alias(const std::optional<std::string_view>& identifier,
-                                    std::unordered_map<std::string, std::int64_t>& map) {
+                                    AliasMap& map) {
   if (!identifier || identifier->size() > maximumIdentifierBytes) return 0;
-  const std::string key(*identifier);
-  if (const auto found = map.find(key); found != map.end()) return found->second;
+  if (const auto found = map.find(*identifier); found != map.end()) return found->second;
   if (map.size() >= maximumAliases) return 0;
   const auto number = static_cast<std::int64_t>(map.size()) + 1;
-  map.emplace(key, number);
+  map.emplace(std::string(*identifier), number);
   return number;
 }
 

@@ -85,9 +85,16 @@ class DockDiagnostics : public std::enable_shared_from_this<DockDiagnostics> {
   void drain();
   void armExpiry();
   void disable();
+  // Identifier texts to aliases, looked up without copying the caller's text.
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const noexcept {
+      return std::hash<std::string_view>{}(text);
+    }
+  };
+  using AliasMap = std::unordered_map<std::string, std::int64_t, TextHash, std::equal_to<>>;
   // Under lock_.
-  std::int64_t alias(const std::optional<std::string_view>& identifier,
-                     std::unordered_map<std::string, std::int64_t>& map);
+  std::int64_t alias(const std::optional<std::string_view>& identifier, AliasMap& map);
 
   const URL directory_;
   mutable std::mutex lock_;
@@ -99,8 +106,8 @@ class DockDiagnostics : public std::enable_shared_from_this<DockDiagnostics> {
   const double started_;
 
   // Guarded by lock_.
-  std::unordered_map<std::string, std::int64_t> docks_;
-  std::unordered_map<std::string, std::int64_t> displays_;
+  AliasMap docks_;
+  AliasMap displays_;
   std::vector<Event> pending_;
   bool overflow_ = false;
   bool scheduled_ = false;
