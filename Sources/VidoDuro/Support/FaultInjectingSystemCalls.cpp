@@ -233,6 +233,11 @@ int FaultInjectingSystemCalls::fchmod(int descriptor, mode_t mode) {
   return SystemCalls::fchmod(descriptor, mode);
 }
 
+int FaultInjectingSystemCalls::ftruncate(int descriptor, off_t length) {
+  VIDODURO_FAULT(SystemCall::ftruncate)
+  return SystemCalls::ftruncate(descriptor, length);
+}
+
 std::optional<std::string> FaultInjectingSystemCalls::realpath(const char* path) {
   const Decision decision = enter(SystemCall::realpath, path);
   if (decision.fail) {

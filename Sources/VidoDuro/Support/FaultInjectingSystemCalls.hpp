@@ -36,8 +36,9 @@ enum class SystemCall {
   realpath,
   readlink,
   getrandom,
+  ftruncate,
 };
-inline constexpr std::size_t systemCallCount = 20;
+inline constexpr std::size_t systemCallCount = 21;
 
 // A seam for tests: passes every call to the standard form, counts the calls of each kind and the
 // descriptors still open, and applies faults. A fault names a call kind and which matching call it
@@ -95,6 +96,7 @@ class FaultInjectingSystemCalls : public SystemCalls {
   int mkdirat(int folder, const char* path, mode_t mode) override;
   int fsync(int descriptor) override;
   int fchmod(int descriptor, mode_t mode) override;
+  int ftruncate(int descriptor, off_t length) override;
   std::optional<std::string> realpath(const char* path) override;
   ssize_t readlink(const char* path, char* buffer, std::size_t size) override;
   ssize_t getrandom(void* buffer, std::size_t count, unsigned flags) override;

@@ -16,6 +16,37 @@ Uuid Coding<Uuid>::decode(const Decoder& in) {
   in.dataCorrupted("attempted to decode a UUID from the invalid text \"" + std::string(in.stringView()) + "\"");
 }
 
+Value Coding<Value>::decode(const Decoder& in) {
+  switch (in.kind()) {
+    case Decoder::Kind::null:
+      return Value();
+    case Decoder::Kind::boolean:
+      return Value(in.boolValue());
+    case Decoder::Kind::signedInteger:
+      return Value(static_cast<long long>(in.int64Value()));
+    case Decoder::Kind::unsignedInteger:
+      return Value(static_cast<unsigned long long>(in.uint64Value()));
+    case Decoder::Kind::number:
+      return Value(in.doubleValue());
+    case Decoder::Kind::string:
+      return Value(in.stringValue());
+    case Decoder::Kind::array: {
+      Value::Array out;
+      out.reserve(in.count());
+      in.forEachElement([&](const Decoder& element) { out.push_back(decode(element)); });
+      return Value(std::move(out));
+    }
+    case Decoder::Kind::object: {
+      Value::Object out;
+      in.forEachMember([&](std::string_view key, const Decoder& member) {
+        out.emplace_back(std::string(key), decode(member));
+      });
+      return Value(std::move(out));
+    }
+  }
+  return Value();
+}
+
 Value Coding<Uuid>::encode(const Uuid& value) { return Value(value.text()); }
 
 namespace {

@@ -99,6 +99,15 @@ struct Coding<Rect> {
   static Value encode(const Rect& value);
 };
 
+// Any JSON value as it stands, number kinds kept: a signed integer stays int64, one above the
+// signed range uint64, any other number a double; objects keep their members in document order.
+// Depth is bounded by the document's own nesting limit.
+template <>
+struct Coding<Value> {
+  static Value decode(const Decoder& in);
+  static Value encode(const Value& value) { return value; }
+};
+
 template <class T>
 struct Coding<std::vector<T>> {
   static std::vector<T> decode(const Decoder& in) {

@@ -15,6 +15,7 @@ const WriterOptions WriterOptions::protocol{false, false, true};
 const WriterOptions WriterOptions::settings{true, true, true};
 const WriterOptions WriterOptions::exportDocument{true, true, false};
 const WriterOptions WriterOptions::journal{false, true, true};
+const WriterOptions WriterOptions::backupPayload{false, true, true};
 
 namespace {
 

@@ -18,6 +18,9 @@ struct WriterOptions {
   static const WriterOptions settings;        // settings document: pretty, sorted, "\/"
   static const WriterOptions exportDocument;  // export document: pretty, sorted, "/"
   static const WriterOptions journal;         // journal lines: compact, sorted, "\/"
+  // Configuration backups and their digests: compact, sorted, "\/". Stored backups are proved by
+  // hashing this form again, so its bytes must never change.
+  static const WriterOptions backupPayload;
 };
 
 inline constexpr WriterOptions protocolOptions{false, false, true};

@@ -80,6 +80,7 @@ int SystemCalls::mkdirat(int folder, const char* path, mode_t mode) {
 }
 int SystemCalls::fsync(int descriptor) { return ::fsync(descriptor); }
 int SystemCalls::fchmod(int descriptor, mode_t mode) { return ::fchmod(descriptor, mode); }
+int SystemCalls::ftruncate(int descriptor, off_t length) { return ::ftruncate(descriptor, length); }
 
 std::optional<std::string> SystemCalls::realpath(const char* path) {
   std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path, nullptr), &std::free);

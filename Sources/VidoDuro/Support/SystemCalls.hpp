@@ -48,6 +48,7 @@ class SystemCalls {
   virtual int mkdirat(int folder, const char* path, mode_t mode);
   virtual int fsync(int descriptor);
   virtual int fchmod(int descriptor, mode_t mode);
+  virtual int ftruncate(int descriptor, off_t length);
   // realpath(3) into a string; nothing (errno set) on failure.
   virtual std::optional<std::string> realpath(const char* path);
   virtual ssize_t readlink(const char* path, char* buffer, std::size_t size);
