@@ -7,6 +7,7 @@
 #include "VidoDuro/Content/DockTabSet.hpp"
 #include "VidoDuro/Settings/DockSettingsLimits.hpp"
 #include "VidoDuro/Settings/TextHygiene.hpp"
+#include "VidoDuro/Support/Unicode.hpp"
 
 namespace vidoduro {
 namespace {
@@ -69,6 +70,48 @@ void clearStackAttributes(DockItem& item) {
   item.tint.reset();
 }
 
+// The targets of the members kept in one group, indexed so that a group of any size is checked in
+// one pass: the same answers as DockItem::sameTarget against every kept member (apps compare by
+// bundle id when both have one, else by path; folders and files by path; texts canonically).
+class KeptTargets {
+ public:
+  bool contains(const DockItem& member) const {
+    const std::string path = unicode::nfc(*member.path);
+    switch (member.kind) {
+      case DockItemKind::app:
+        if (member.bundleID)
+          return appBundles_.count(unicode::nfc(*member.bundleID)) != 0 ||
+                 appPathsWithoutBundle_.count(path) != 0;
+        return appPaths_.count(path) != 0;
+      case DockItemKind::folder:
+        return folderPaths_.count(path) != 0;
+      default:
+        return filePaths_.count(path) != 0;
+    }
+  }
+  void insert(const DockItem& member) {
+    std::string path = unicode::nfc(*member.path);
+    switch (member.kind) {
+      case DockItemKind::app:
+        if (member.bundleID)
+          appBundles_.insert(unicode::nfc(*member.bundleID));
+        else
+          appPathsWithoutBundle_.insert(path);
+        appPaths_.insert(std::move(path));
+        break;
+      case DockItemKind::folder:
+        folderPaths_.insert(std::move(path));
+        break;
+      default:
+        filePaths_.insert(std::move(path));
+        break;
+    }
+  }
+
+ private:
+  std::set<std::string> appBundles_, appPathsWithoutBundle_, appPaths_, folderPaths_, filePaths_;
+};
+
 class FreshIDs {
  public:
   void give(DockItem& item) {
@@ -124,6 +167,7 @@ void DockLayout::sanitize(std::int64_t itemLimit, std::int64_t groupLimit,
         keep = true;
         cleanSymbol(item);
         std::vector<DockItem> members;
+        KeptTargets targets;
         const std::vector<DockItem> given = item.groupMembers();
         const std::size_t count = std::min<std::size_t>(
             given.size(), static_cast<std::size_t>(std::max<std::int64_t>(0, groupLimit)));
@@ -134,11 +178,8 @@ void DockLayout::sanitize(std::int64_t itemLimit, std::int64_t groupLimit,
           clearStackAttributes(member);
           member.name = cleanName(member.name);
           if (!keepTarget(member)) continue;
-          bool repeated = false;
-          for (const DockItem& other : members) {
-            if (other.sameTarget(member)) repeated = true;
-          }
-          if (repeated) continue;
+          if (targets.contains(member)) continue;
+          targets.insert(member);
           ids.give(member);
           members.push_back(std::move(member));
           --memberBudget;

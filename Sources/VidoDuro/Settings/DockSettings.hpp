@@ -55,7 +55,12 @@ struct DockSettings {
   static constexpr std::int64_t currentSchemaVersion = 5;
   // The tabs schema versions a reader accepts.
   static constexpr std::array<std::int64_t, 2> supportedTabsVersions{4, 5};
-  static bool isSupportedTabsVersion(std::int64_t v) { return v == 4 || v == 5; }
+  static constexpr bool isSupportedTabsVersion(std::int64_t v) {
+    for (std::int64_t supported : supportedTabsVersions) {
+      if (supported == v) return true;
+    }
+    return false;
+  }
   static constexpr std::int64_t maxFileSize = 4194304;
   static constexpr std::int64_t maxDocks = 64;
   static constexpr std::int64_t maxTabsPerSet = 12;

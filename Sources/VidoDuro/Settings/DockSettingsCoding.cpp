@@ -391,7 +391,7 @@ json::Value DockSettings::encode() const {
   out.set("version", json::encode(version));
   json::Value dockList = json::Value::array();
   for (const DockConfig& d : docks)
-    dockList.push(DockConfig::LegacyAppearanceProjection{d, iconSize, magnification}.encode());
+    dockList.push(d.encode(DockConfig::LegacyDefaults{iconSize, magnification}));
   out.set("docks", std::move(dockList));
   out.set("sharedTabs", sharedTabs.encode());
   if (!appIconAssets.empty()) out.set("appIconAssets", encodeMap(appIconAssets));

@@ -5,17 +5,18 @@
 namespace vidoduro {
 
 // The 36 fields, copied one by one between a content and a document.
-#define VIDODURO_PRESET_FIELDS(X)                                                                \
-  X(docks)                                                                                       \
-  X(sharedTabs) X(iconSize) X(magnification) X(magnifiedSize) X(spacing) X(edgeMargin)           \
-      X(appearance) X(backgroundOpacity) X(backgroundTint) X(fadeWhenOverlapped) X(roundness)    \
-          X(showIndicators) X(showLabels) X(showBadges) X(disabledBadgeBundleIDs)                \
-              X(showRunningApps) X(bounceOnLaunch) X(autohide) X(autohideDelay)                  \
-                  X(autohideHideDelay) X(fullScreenBehavior) X(tabStripVisibility)               \
-                      X(cameraHousingMode) X(keepWindowsClear) X(magicSwitch) X(windowPlacement) \
-                          X(windowPlacementDisplayUUID) X(windowPreviews) X(windowPreviewDelay)  \
-                              X(windowPreviewSize) X(scrollOnIcon) X(clickOnActiveApp)           \
-                                  X(stackIconSize) X(stackThumbnails) X(dropIntoFolders)
+// clang-format off
+#define VIDODURO_PRESET_FIELDS(X) \
+  X(docks) X(sharedTabs) X(iconSize) X(magnification) \
+  X(magnifiedSize) X(spacing) X(edgeMargin) X(appearance) \
+  X(backgroundOpacity) X(backgroundTint) X(fadeWhenOverlapped) X(roundness) \
+  X(showIndicators) X(showLabels) X(showBadges) X(disabledBadgeBundleIDs) \
+  X(showRunningApps) X(bounceOnLaunch) X(autohide) X(autohideDelay) \
+  X(autohideHideDelay) X(fullScreenBehavior) X(tabStripVisibility) X(cameraHousingMode) \
+  X(keepWindowsClear) X(magicSwitch) X(windowPlacement) X(windowPlacementDisplayUUID) \
+  X(windowPreviews) X(windowPreviewDelay) X(windowPreviewSize) X(scrollOnIcon) \
+  X(clickOnActiveApp) X(stackIconSize) X(stackThumbnails) X(dropIntoFolders)
+// clang-format on
 
 const std::array<std::string_view, 36> PresetContent::keys{
 #define VIDODURO_NAME(f) #f,
@@ -83,7 +84,7 @@ json::Value PresetContent::encode() const {
   json::Value out = json::Value::object();
   json::Value dockList = json::Value::array();
   for (const DockConfig& d : docks)
-    dockList.push(DockConfig::LegacyAppearanceProjection{d, iconSize, magnification}.encode());
+    dockList.push(d.encode(DockConfig::LegacyDefaults{iconSize, magnification}));
   out.set("docks", std::move(dockList));
   out.set("sharedTabs", sharedTabs.encode());
   out.set("iconSize", iconSize);

@@ -219,6 +219,41 @@ TEST(OlderDocuments, LargeRegistriesKeepTheDisplaysInUseByCleanedKey) {
   }
 }
 
+TEST(OlderDocuments, WithoutAContextPresetsAreNormalisedSilently) {
+  DockSettings s;
+  const auto with = [](std::int64_t slot, std::string name,
+                       std::vector<std::vector<std::string>> sets) {
+    DockPreset p = preset(slot, 1000 + static_cast<int>(slot) * 10);
+    p.name = std::move(name);
+    p.displaySets = std::move(sets);
+    return p;
+  };
+  s.presets = {with(3, "Home", {{"b"}}), with(1, "home", {{"b"}, {"a"}}), with(3, "Late", {}),
+               with(5, "Five", {})};
+  s.normalizeLegacyPresets();
+  ASSERT_EQ(s.presets.size(), 2u);
+  EXPECT_EQ(s.presets[0].slot, 1);
+  EXPECT_EQ(s.presets[0].name, "home");
+  EXPECT_EQ(s.presets[1].name, "Home 2");
+  EXPECT_EQ(s.presets[1].displaySets.size(), 0u);  // bound to slot 1 already
+  EXPECT_EQ(s.presets[0].displaySets, (std::vector<std::vector<std::string>>{{"b"}, {"a"}}));
+}
+
+TEST(OlderDocuments, SetsOfATabsDocumentAreNotRebuilt) {
+  LegacyIdentityContext context(*URL::parse("file:///s.json"), "Dock");
+  const DockTabSet stored = set(10, {tab(11, apps(2, 100))});
+  EXPECT_EQ(DockSettings::finishLegacySet(stored, "current/shared", "sharedLayout", context),
+            stored);
+  const DockTabSet made = context.legacySet(apps(2, 100));
+  const DockTabSet finished =
+      DockSettings::finishLegacySet(made, "current/shared", "sharedLayout", context);
+  EXPECT_EQ(finished.id, SettingsReader::deterministicID(context.sourceURL, "current/shared/set"));
+  EXPECT_EQ(finished.tabs[0].id,
+            SettingsReader::deterministicID(context.sourceURL, "current/shared/tab:0"));
+  EXPECT_EQ(finished.primaryTabID, finished.tabs[0].id);
+  EXPECT_TRUE(context.repairs.empty());
+}
+
 // A document whose repaired form still breaks a rule is not repaired further: it reads, and the
 // validation that storage runs on it names the fault, so storage can report that the file cannot
 // be migrated.
