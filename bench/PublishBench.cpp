@@ -2,7 +2,7 @@
 // written, flushed, renamed, folder flushed) against the bare sequence of the same system calls
 // over the same bytes in the same run: write a fixed temporary name, fsync, rename, fsync the
 // folder. A whole publication over a ready target (lock, checks, checkpoint, read-back) is
-// reported beside them when the settings codec is available.
+// reported beside them.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -13,6 +13,9 @@
 
 #include "BenchRatios.hpp"
 #include "VidoDuro/Storage/FileURL.hpp"
+#include "VidoDuro/Storage/Publish.hpp"
+#include "VidoDuro/Storage/SettingsStore.hpp"
+#include "VidoDuro/Storage/TargetEvaluation.hpp"
 #include "VidoDuro/Storage/WriteBeside.hpp"
 
 namespace {
@@ -80,6 +83,31 @@ void replaceAtomicallyBesideTarget(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 
+// A whole publication over a ready target: lock, checks, checkpoint, replacement, read-back and
+// checkpoint refresh, alternating between two versions of one document.
+void publishOverReadyTarget(benchmark::State& state) {
+  using namespace vidoduro;
+  BenchFolder folder;
+  const std::string path = folder.path() + "/settings.tabs-v4.json";
+  const URL target = FileURL::fromPath(path);
+  const SettingsLocation location{target, target, std::nullopt, std::nullopt};
+  DockSettings document;
+  const std::string first = SettingsStore::encode(document);
+  SettingsMigration::replaceAtomically(folder.path(), "settings.tabs-v4.json", byteSpan(first));
+  SettingsRead read = SettingsReader::readPresentTarget(location, "General");
+  document.magnification = !document.magnification;
+  const std::string second = SettingsStore::encode(document);
+  const Bytes versions[2] = {Bytes(second.begin(), second.end()),
+                             Bytes(first.begin(), first.end())};
+  std::size_t next = 0;
+  for (auto _ : state) {
+    read = SettingsMigration::publish(versions[next], read, 5,
+                                      SettingsMigration::WhenTargetAppeared::fail, false);
+    next ^= 1;
+  }
+  state.counters["documentBytes"] = static_cast<double>(first.size());
+}
+
 BENCHMARK(bareReplace)
     ->Arg(64 << 10)
     ->Arg(1 << 20)
@@ -99,6 +127,8 @@ BENCHMARK(replaceAtomicallyBesideTarget)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);
 
+BENCHMARK(publishOverReadyTarget)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -112,5 +142,6 @@ int main(int argc, char** argv) {
            "bareReplace/65536/repeats:9/real_time"},
           {"replaceAtomicallyBesideTarget/1048576/repeats:9/real_time",
            "bareReplace/1048576/repeats:9/real_time"},
+          {"publishOverReadyTarget/repeats:9/real_time", "bareReplace/65536/repeats:9/real_time"},
       });
 }
