@@ -75,6 +75,25 @@ TEST(SettingsMigrationOperations, ActivateWritesPendingMigrationsOnly) {
             "No readable settings.");
 }
 
+TEST(SettingsMigrationOperations, ATargetThatAppearedIsReadByActivateAndRefusedByCommit) {
+  Place place;
+  Folder::write(place.older(), R"({"version":2,"docks":[]})");
+  const SettingsRead pending = place.read();
+  const std::string other = settingstest::tabsDocument(",\"showBadges\":false");
+  Folder::write(place.target(), other);
+  const SettingsRead fresh = M::activate(pending, 1);
+  EXPECT_EQ(fresh.outcome, Outcome::ready());
+  EXPECT_EQ(fresh.effectiveBytes, bytesOf(other));
+  EXPECT_EQ(Folder::read(place.target()), other);
+
+  Place appeared;
+  const SettingsRead none = appeared.read();
+  ASSERT_EQ(none.outcome, Outcome::missing());
+  Folder::write(appeared.target(), other);
+  EXPECT_THROW((void)M::commit(*none.settings, none, 1), SettingsStore::StoreError);
+  EXPECT_EQ(Folder::read(appeared.target()), other);
+}
+
 TEST(SettingsMigrationOperations, CommitRefusalsLeaveTheFileUntouched) {
   Place place;
   Folder::write(place.target(), settingstest::tabsDocument());
