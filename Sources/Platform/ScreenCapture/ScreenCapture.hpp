@@ -83,7 +83,7 @@ class ScreenCapture {
                             Completion completion) = 0;
 };
 
-// The picture as PNG (8-bit RGBA, non-interlaced) through libspng; nothing when the image is
+// The picture as PNG (8-bit RGBA, non-interlaced) through the core's PNG codec; nothing when the image is
 // malformed (no pixels, or a buffer that does not hold width x height x 4 bytes).
 std::optional<vidoduro::Bytes> encodePng(const Image& image);
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -125,6 +126,13 @@ struct DockLayout {
   static DockLayout decode(const json::Decoder& in);
   // {"items": [...]}, also for an empty list.
   json::Value encode() const;
+
+  // ---- item maps
+  // The layout of `transform`'s results for the items in order, absent results left out; a
+  // result of kind group has its members mapped the same way (one level; members' own members
+  // are not visited).
+  DockLayout compactMapItems(
+      const std::function<std::optional<DockItem>(const DockItem&)>& transform) const;
 };
 
 template <class Edit>

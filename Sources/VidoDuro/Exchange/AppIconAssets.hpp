@@ -68,6 +68,20 @@ inline void validateLocalStructure(const Dictionary& assets,
   validateBudgets(assets, references);  // runs the text limits first
 }
 
+// A dictionary that passed the full validation, unchanged.
+struct ValidatedAppIconAssets {
+  Dictionary encodedValues;
+  bool operator==(const ValidatedAppIconAssets&) const = default;
+};
+
+// The full validation of a dictionary from outside, in four passes over the whole input, each
+// hiding the faults of the later ones: the local structure check; every id canonical
+// (malformedID), every text canonical Base64 (invalidBase64) decoding to bytes whose digest is
+// the id (hashMismatch); every reference canonical (malformedID) and present (missingReference);
+// every PNG one stored icon image (invalidImage). Assets nothing references are kept.
+ValidatedAppIconAssets validateImport(const Dictionary& assets,
+                                      const std::set<std::string>& references);
+
 }  // namespace AppIconAssets
 
 }  // namespace vidoduro

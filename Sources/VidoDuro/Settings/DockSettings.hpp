@@ -343,6 +343,13 @@ struct DockSettings {
     return DockConfig::primaryIndex(in);
   }
 
+
+  // ---- item maps
+  // compactMapItems over every tab layout, presets included, then over each preset's
+  // openOnLoad list (absent results left out).
+  DockSettings compactMapAllItems(
+      const std::function<std::optional<DockItem>(const DockItem&)>& transform) const;
+
  private:
   // Display identities keyed by their cleaned keys (the entry whose stored key sorts first wins),
   // names cleaned; no count limit.

@@ -119,6 +119,8 @@ bool isCheckpointable(const SettingsRead::Outcome& outcome) {
 
 }  // namespace
 
+bool holdsKeptCopy(const URL& url, const Bytes& bytes) { return prove(url, bytes) == Proof::matches; }
+
 std::optional<ReadSource> readSource(const SettingsRead& read) {
   if (read.effectiveBytes) {
     return ReadSource{

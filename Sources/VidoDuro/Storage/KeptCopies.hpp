@@ -41,6 +41,10 @@ std::optional<URL> keptCopyURL(const SettingsRead& read);
 void preserveOriginalExclusively(const SettingsRead& read, const std::vector<URL>& folders,
                                  const std::vector<SettingsFileLock::LockedFolder>& lockedFolders);
 
+// Whether `url` is a proper kept copy (a regular 0600 file, not a link, the same file throughout)
+// holding exactly `bytes`.
+bool holdsKeptCopy(const URL& url, const Bytes& bytes);
+
 // Proves the kept copy: a regular 0600 file, not a link, holding exactly the read's bytes.
 // Throws StoreError::conflict otherwise.
 void verifyOriginalBackup(const SettingsRead& read);

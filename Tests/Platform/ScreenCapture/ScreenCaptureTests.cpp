@@ -1,29 +1,21 @@
 #include <gtest/gtest.h>
-#include <spng.h>
 
 #include <future>
 #include <thread>
 
 #include "Platform/PlatformTestSupport.hpp"
 #include "Platform/ScreenCapture/SimulatedScreenCapture.hpp"
+#include "VidoDuro/Support/Png.hpp"
 
 namespace {
 
 using platform::Image;
 
-// Decodes PNG bytes back to RGBA through libspng.
+// Decodes PNG bytes back to RGBA through the core's codec.
 std::optional<Image> decode(const vidoduro::Bytes& png) {
-  spng_ctx* ctx = spng_ctx_new(0);
-  spng_set_png_buffer(ctx, png.data(), png.size());
-  spng_ihdr ihdr{};
-  std::size_t size = 0;
-  std::optional<Image> out;
-  if (spng_get_ihdr(ctx, &ihdr) == 0 && spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &size) == 0) {
-    Image image{ihdr.width, ihdr.height, vidoduro::Bytes(size)};
-    if (spng_decode_image(ctx, image.rgba.data(), size, SPNG_FMT_RGBA8, 0) == 0) out = std::move(image);
-  }
-  spng_ctx_free(ctx);
-  return out;
+  auto decoded = vidoduro::png::decodeRgba(png, 1u << 16, std::uint64_t{1} << 32);
+  if (!decoded) return std::nullopt;
+  return Image{decoded->width, decoded->height, std::move(decoded->rgba)};
 }
 
 TEST(PngEncoding, RoundTripsThePixels) {

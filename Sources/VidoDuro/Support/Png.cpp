@@ -1,0 +1,93 @@
+#include "VidoDuro/Support/Png.hpp"
+
+#include <spng.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace vidoduro::png {
+namespace {
+
+using Context = std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)>;
+
+constexpr std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+// No single chunk of a document we accept comes near this; the cache bounds ancillary chunks.
+constexpr std::size_t chunkLimit = 8 * 1024 * 1024;
+
+Context decoderOf(std::span<const std::uint8_t> bytes) {
+  Context ctx(nullptr, &spng_ctx_free);
+  if (bytes.size() < sizeof signature ||
+      std::memcmp(bytes.data(), signature, sizeof signature) != 0)
+    return ctx;
+  ctx.reset(spng_ctx_new(0));
+  if (!ctx) return ctx;
+  if (spng_set_chunk_limits(ctx.get(), chunkLimit, chunkLimit) != 0 ||
+      spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size()) != 0) {
+    ctx.reset();
+  }
+  return ctx;
+}
+
+}  // namespace
+
+std::optional<Bytes> encodeRgba(std::uint32_t width, std::uint32_t height,
+                                std::span<const std::uint8_t> rgba) {
+  if (width == 0 || height == 0) return std::nullopt;
+  const std::uint64_t expected = std::uint64_t{width} * height * 4;
+  if (rgba.size() != expected) return std::nullopt;
+
+  Context ctx(spng_ctx_new(SPNG_CTX_ENCODER), &spng_ctx_free);
+  if (!ctx) return std::nullopt;
+  if (spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1) != 0) return std::nullopt;
+  spng_ihdr ihdr{};
+  ihdr.width = width;
+  ihdr.height = height;
+  ihdr.bit_depth = 8;
+  ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+  if (spng_set_ihdr(ctx.get(), &ihdr) != 0) return std::nullopt;
+  if (spng_encode_image(ctx.get(), rgba.data(), rgba.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE) !=
+      0) {
+    return std::nullopt;
+  }
+  std::size_t size = 0;
+  int error = 0;
+  void* buffer = spng_get_png_buffer(ctx.get(), &size, &error);
+  if (!buffer || error != 0) return std::nullopt;
+  std::unique_ptr<void, decltype(&std::free)> owned(buffer, &std::free);
+  const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+  return Bytes(bytes, bytes + size);
+}
+
+std::optional<Header> header(std::span<const std::uint8_t> bytes) {
+  Context ctx = decoderOf(bytes);
+  if (!ctx) return std::nullopt;
+  spng_ihdr ihdr{};
+  if (spng_get_ihdr(ctx.get(), &ihdr) != 0) return std::nullopt;
+  return Header{ihdr.width, ihdr.height};
+}
+
+std::optional<Image> decodeRgba(std::span<const std::uint8_t> bytes, std::uint32_t maximumSide,
+                                std::uint64_t maximumPixels) {
+  Context ctx = decoderOf(bytes);
+  if (!ctx) return std::nullopt;
+  if (maximumSide == 0 || spng_set_image_limits(ctx.get(), maximumSide, maximumSide) != 0)
+    return std::nullopt;
+  spng_ihdr ihdr{};
+  if (spng_get_ihdr(ctx.get(), &ihdr) != 0) return std::nullopt;
+  if (ihdr.width == 0 || ihdr.height == 0 || ihdr.width > maximumSide ||
+      ihdr.height > maximumSide || std::uint64_t{ihdr.width} * ihdr.height > maximumPixels) {
+    return std::nullopt;
+  }
+  std::size_t size = 0;
+  if (spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &size) != 0 ||
+      size != std::uint64_t{ihdr.width} * ihdr.height * 4) {
+    return std::nullopt;
+  }
+  Image image{ihdr.width, ihdr.height, Bytes(size)};
+  if (spng_decode_image(ctx.get(), image.rgba.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS) != 0)
+    return std::nullopt;
+  return image;
+}
+
+}  // namespace vidoduro::png
