@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "VidoDuro/Content/ContentContext.hpp"
 #include "VidoDuro/Content/DockConfig.hpp"
 #include "VidoDuro/Content/DockEdge.hpp"
+#include "VidoDuro/Content/DockMode.hpp"
 #include "VidoDuro/Content/DockTabSet.hpp"
 #include "VidoDuro/Content/EffectiveDockAppearance.hpp"
 #include "VidoDuro/Content/TabError.hpp"
@@ -26,7 +28,10 @@
 #include "VidoDuro/Displays/DisplayArrangements.hpp"
 #include "VidoDuro/Displays/DisplayDeviceIdentity.hpp"
 #include "VidoDuro/Runtime/Capability.hpp"
+#include "VidoDuro/Displays/DisplaySet.hpp"
+#include "VidoDuro/Settings/DisplayKeys.hpp"
 #include "VidoDuro/Settings/DockPreset.hpp"
+#include "VidoDuro/Settings/PresetDecision.hpp"
 #include "VidoDuro/Settings/PresetSwitching.hpp"
 #include "VidoDuro/Support/JsonCoding.hpp"
 #include "VidoDuro/Support/Uuid.hpp"
@@ -287,6 +292,171 @@ struct DockSettings {
   // The preset positions in the walk's order: ascending slot, ties in list order.
   std::vector<std::size_t> presetOrder() const;
   void commitTabEdit(const ContentContext& in, const std::function<DockTab(const DockTab&)>& edit);
+  // ==== Document edits: known displays, duplicate displays, docks, content sources, presets,
+  // ==== display sets. Each changes this value in place; the caller stores it afterwards.
+ public:
+  // ---- known displays
+  // One display as the app reports it when the connected displays change.
+  struct ConnectedDisplay {
+    std::string uuid;  // the display key
+    std::string name;  // the name the system gives it; may be empty
+    std::optional<DisplayDeviceIdentity> identity;
+    bool operator==(const ConnectedDisplay&) const = default;
+  };
+  // Records a connected display (key and name cleaned and clipped to 200 bytes) and its identity
+  // when given. A key seen for the first time, told with the keys connected now, takes over the
+  // one offline record that is clearly the same monitor (by identity, else by a non-empty name
+  // among the records without identity); a new display that took over nothing gets a default
+  // bottom dock when `addDockForNewDisplays` is on, no dock is on its key yet and the document
+  // holds fewer than maxDocks docks.
+  void registerDisplay(std::string_view uuid, std::string_view name,
+                       const std::optional<DisplayDeviceIdentity>& identity,
+                       const std::optional<std::vector<std::string>>& connectedUUIDs);
+  // The full pass over the connected displays: offline duplicates of one monitor merged,
+  // arriving displays registered, connected records absorbing their offline duplicates. Two
+  // records once connected at the same time are never merged.
+  void reconcileConnectedDisplays(const std::vector<ConnectedDisplay>& displays);
+  // The consolidation alone (connected keys cleaned and clipped).
+  void consolidateDuplicateDisplays(const std::vector<std::string>& connectedUUIDs);
+  // Whether a dock differs from the default bottom dock a new display gets (its id, display,
+  // plain icon size and tab selections aside).
+  static bool hasCustomDockConfiguration(const DockConfig& dock);
+
+  // ---- docks (edits of `docks`; adding, removing and moving do not normalise)
+  // The first edge dock on the place (display key compared as text, free docks never match).
+  const DockConfig* dock(std::string_view on, DockEdge edge) const;
+  // A new edge dock at the end of `docks`; none when the document is full or the place is held.
+  std::optional<Uuid> addDock(std::string_view displayUUID, DockEdge edge);
+  // A new free dock (own one-tab set, own icon size, two rows unless an action pad); none when
+  // the document is full. The zone is stored as given.
+  std::optional<Uuid> addFreeDock(std::string_view displayUUID, const DockZone& zone,
+                                  bool actionPad);
+  // Removes every dock with the id and nothing else.
+  void removeDock(const Uuid& id);
+  // Moves a dock; an edge dock already on the target place takes the moving dock's old place.
+  void moveDock(const Uuid& id, std::string_view toDisplay, DockEdge edge);
+  // Lets `edit` change a copy of the dock, then normalises the document. The id cannot change,
+  // and an edit that would put the dock as an edge dock on a place another edge dock holds keeps
+  // the dock's previous display, edge and zone (its other changes are kept).
+  void updateDock(const Uuid& id, const std::function<void(DockConfig&)>& edit);
+  // Sets the dock's own icon size when it has one, else the document's, then normalises.
+  void setIconSize(double size, const Uuid& forDock);
+  // Sets one appearance override of a dock (absent clears it), filling an absent override set
+  // from what the dock shows first; the icon-size and magnification overrides keep the older
+  // size fields in step. Normalises afterwards; an unknown dock changes nothing.
+  template <class T>
+  void setAppearanceOverride(std::optional<T> value, const Uuid& forDock,
+                             std::optional<T> DockAppearanceOverrides::*at) {
+    bool isIconSize = false;
+    bool isMagnification = false;
+    if constexpr (std::is_same_v<T, double>) isIconSize = at == &DockAppearanceOverrides::iconSize;
+    if constexpr (std::is_same_v<T, bool>)
+      isMagnification = at == &DockAppearanceOverrides::magnification;
+    applyAppearanceOverride(
+        forDock, [&](DockAppearanceOverrides& overrides) { overrides.*at = value; }, isIconSize,
+        isMagnification);
+  }
+
+  // ---- content sources
+  // The tab the selection names when it names a tab of the set, else the primary tab when one
+  // carries its id, else none.
+  static std::optional<Uuid> shownTabID(const DockTabSet& in, const std::optional<Uuid>& selected);
+  // The active layout of the shared set under the dock's shared selection (whatever the dock
+  // shows); empty for an unknown dock.
+  DockLayout sharedSelectionLayout(const Uuid& forDock) const;
+  bool isMirroringSystemDock(const Uuid& dockID) const;
+  // The docks, in order, that show the shared tab set.
+  std::vector<DockConfig> docksShowingSharedList() const;
+  // `mirrored` or `individual` when every dock that is not an action pad shows the shared set,
+  // or every one its own; none otherwise (no such docks, mixed, or all mirroring).
+  std::optional<DockMode> uniformMode() const;
+  // Switches one dock's content source. Kept only when the document stores before and after the
+  // switch (silent otherwise); action pads never switch. `systemDock` (the macOS Dock's items)
+  // seeds a new own set when a mirroring dock switches to `own`; `tabName` names that tab.
+  void setContentSource(DockContentSource source, const Uuid& forDock,
+                        const std::optional<DockLayout>& systemDock, std::string_view tabName);
+  void setUsesOwnItems(bool value, const Uuid& forDock);
+  // Every dock to `own` (individual) or `shared` (mirrored), as one checked edit.
+  void setMode(DockMode mode);
+  // Makes the macOS Dock's items the own list of a mirroring dock. Throws TabError
+  // (`invalidStructure` at "docks[i].ownTabs.set.primaryTabID" when its own set shows no tab, or
+  // the tab edit's and validation's errors) or the store's error; nothing changes then.
+  void makeOwnList(const DockLayout& from, const Uuid& forDock, std::string_view tabName);
+  // On a document whose docks all show the shared set and never had own tabs, makes the first
+  // bottom dock of the main display (else its first dock, else the document's first) mirror the
+  // macOS Dock; its id when it now does.
+  std::optional<Uuid> mirrorSystemDockInFirstDock(
+      const std::optional<std::string>& mainDisplayUUID);
+  // A fresh-id copy of the dock's own set becomes the shared set (checked, silent).
+  void adoptAsShared(const Uuid& dockID);
+  // A fresh-id copy of the shared set becomes the dock's own set (checked, silent).
+  void resetToShared(const Uuid& dockID);
+
+  // ---- presets
+  // The 25 settings a preset never carries, in their published order.
+  static const std::array<std::string_view, 25> globalKeys;
+  // The first preset in list order with the slot.
+  const DockPreset* preset(std::int64_t slot) const;
+  // The slot of the first preset, in list order, whose content equals the current settings.
+  std::optional<std::int64_t> loadedPresetSlot() const;
+  // Saves the current settings into a slot (1...3) and normalises the document; false for any
+  // other slot. Does not check that the result can be stored.
+  bool savePreset(std::int64_t slot, const std::optional<std::string>& name);
+  // As savePreset, kept only when the result stores: throws TabError `invalidStructure` at
+  // "presets.slot" for a slot outside 1...3, or the store's error; nothing changes then.
+  void storePreset(std::int64_t slot, const std::optional<std::string>& name);
+  // The cleaned, clipped and trimmed name, with " 2", " 3"... appended (the base clipped to fit
+  // 200 bytes) while it equals, ignoring case, the name of a preset outside the excluded slot.
+  std::string uniquePresetName(std::string_view name,
+                               const std::optional<std::int64_t>& excludingSlot) const;
+  // Applies the preset's content and normalises; false when no preset has the slot.
+  bool loadPreset(std::int64_t slot);
+  std::optional<DockPreset> clearPreset(std::int64_t slot);
+  bool setOpenOnLoad(const std::vector<DockItem>& items, std::int64_t forPreset);
+  void renamePreset(std::int64_t slot, std::string_view to);
+
+  // ---- display sets bound to presets
+  // The slot of the first preset bound to the canonical form of the keys; none for no keys.
+  std::optional<std::int64_t> presetSlot(const std::vector<std::string>& matching) const;
+  // Binds a stable, non-empty set to the preset (releasing it from any other); false when the
+  // set is unusable, the slot is empty, or the preset already holds 8 other sets.
+  bool claimDisplaySet(const DisplaySet::Fingerprint& set, std::int64_t forPreset);
+  // The binding made right after saving: only outside `manual`, for a preset without sets, and
+  // for a set no preset holds.
+  bool adoptDisplaySetOnSave(const DisplaySet::Fingerprint& set, std::int64_t forPreset);
+  void releaseDisplaySet(const std::vector<std::string>& keys, std::int64_t fromPreset);
+  // Whether the connected displays call for a preset: `stay` in `manual` mode, for an unstable
+  // or empty set, an unchanged one, one no preset is bound to, or when that preset is loaded.
+  PresetDecision presetDecision(const DisplaySet::Fingerprint& connected,
+                                const std::optional<std::vector<std::string>>& lastEvaluated) const;
+
+  // ---- remembered display arrangements
+  // Switches the document to the connected displays' set: the docks' places are remembered under
+  // the set that was active and restored from the new set's arrangement, unless a preset claims
+  // that set outside `manual` mode. An unusable fingerprint only clears `active`. Throws
+  // TabError `invalidStructure` at "displayArrangements.positions" when the restore would put two
+  // docks without a zone on one place, or the arrangements' validation error; `active` is then
+  // cleared and nothing else changes. The set activated becomes the most recently used; a new
+  // set that finds 32 arrangements saved drops the least recently activated one.
+  void activateDisplaySet(const DisplaySet::Fingerprint& fingerprint);
+
+ private:
+  // Moves everything recorded for `from` onto `into`, all or nothing; false when the keys are
+  // equal, two edge docks on one edge cannot be collapsed, or the result does not validate.
+  bool mergeDisplay(const std::string& from, const std::string& into,
+                    bool collapseDefaultEdgeCollisions);
+  void consolidateOfflineHardwareDuplicates(const DisplayKeys::KeySet& excluding);
+  void consolidateOfflineLegacyDuplicatesForIncoming(const ConnectedDisplay& incoming,
+                                                     const std::vector<ConnectedDisplay>& connected,
+                                                     const DisplayKeys::KeySet& connectedUUIDs);
+  void applyAppearanceOverride(const Uuid& forDock,
+                               const std::function<void(DockAppearanceOverrides&)>& set,
+                               bool isIconSize, bool isMagnification);
+  void applyContentSourceUnchecked(DockContentSource source, std::size_t at,
+                                   const std::optional<DockLayout>& systemDock,
+                                   std::string_view tabName);
+  void commitWholeDocument(const std::function<void(DockSettings&)>& edit);
+  DockSettings presetCandidate(std::int64_t slot, const std::optional<std::string>& name) const;
 };
 
 }  // namespace vidoduro
