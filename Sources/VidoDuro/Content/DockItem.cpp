@@ -259,9 +259,10 @@ DockItem DockItem::decode(const json::Decoder& in) {
     ledger->append(SettingsReadIssue{pathText(pathWith(in, "tint")), std::string(DockItemReasons::unknownTint), 0});
   }
 
-  // A member's own members are never read: groups do not nest.
-  if (!isGroupMember(in.codingPath())) {
-    if (auto list = in.nestedIfPresent("members")) {
+  // A member's own members are never read: groups do not nest. (The path is only built when
+  // there are members to look at: it costs an allocation per step.)
+  if (auto list = in.nestedIfPresent("members")) {
+    if (!isGroupMember(in.codingPath())) {
       if (list->kind() == json::Decoder::Kind::array) {
         item.members = decodeLossyList<DockItem>(*list);
       } else if (ledger) {
@@ -276,6 +277,7 @@ DockItem DockItem::decode(const json::Decoder& in) {
 
 json::Value DockItem::encode() const {
   json::Value out = json::Value::object();
+  out.asObject().reserve(8);  // a tile rarely has more members; saves regrowing per tile
   out.set("id", json::encode(id));
   out.set("kind", json::encode(kind));
   out.setIfPresent("path", path);

@@ -87,6 +87,11 @@ struct DockItem {
   // The tile with only the attributes its kind uses and the folder and spacer options that equal
   // their defaults stored absent. Group members are left as they are.
   DockItem canonicalized() const;
+  // A copy with only texts and sizes cleaned: canonicalized (a non-group keeps a non-empty member
+  // list), name and weather location name cleaned and clipped, an unusable bundle id, an
+  // oversized bookmark and a group's invalid symbol made absent, a member's stack attributes
+  // absent, members cleaned as members. Ids, paths, URLs, counts and order never change.
+  DockItem withCleanValues(bool asMember) const;
 
   // ---- coding
   // Reads leniently: a presentation attribute that cannot be read becomes absent; an unreadable

@@ -105,6 +105,19 @@ struct DockLayout {
   // A copy in which every tile and every member at every depth has a fresh random id.
   DockLayout withFreshIDs() const;
 
+  // ---- sanitizing
+  // The full repair of a list read from outside: the first `itemLimit` tiles are looked at (later
+  // ones dropped unseen); each is canonicalized, given an id not seen before in this call (a
+  // repeat gets a fresh random one, a dropped tile's id still counts), its name cleaned and
+  // clipped, and kept by kind: an app, folder or file only with a usable target (absolute path of
+  // at most 4096 bytes without control characters), a link only in its stored URL form, a widget
+  // or action only with its payload. Groups stay, with a clean symbol and at most `groupLimit`
+  // usable members of distinct targets, all groups together at most `memberLimit` members. No
+  // limit may be negative. Never fails.
+  void sanitize(std::int64_t itemLimit, std::int64_t groupLimit, std::int64_t memberLimit);
+  // With the document limits 300, 64 and 600.
+  void sanitize();
+
   // ---- coding
   // An object; "items" absent or null is an empty list, otherwise a lenient list of tiles
   // (unreadable tiles are left out into the read's ledger, or fail the layout without one).

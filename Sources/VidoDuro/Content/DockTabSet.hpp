@@ -23,6 +23,10 @@ struct DockTabSet {
   // names no tab either. Names, colours, running-apps choices and tiles are kept.
   DockTabSet withFreshIDs() const;
 
+  // The same set with every tab name cleaned and clipped (an empty name stays) and every tile
+  // replaced by its withCleanValues(false). Ids, colours, choices and revisions stay.
+  DockTabSet withCleanValues() const;
+
   // The tab with the id, or nullptr (the first one when ids repeat).
   const DockTab* tab(const Uuid& id) const;
 

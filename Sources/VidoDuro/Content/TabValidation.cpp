@@ -244,7 +244,7 @@ void DockSettings::validateTabs() const {
   // The remembered display arrangements and the icon asset budgets are checked first, by the
   // rules of their own owners.
   displayArrangements.validate();
-  AppIconAssets::validateBudgets(appIconAssets, appIconReferences());
+  AppIconAssets::validateLocalStructure(appIconAssets, appIconReferences());
   if (schema != schemaName) throw TabError::invalidStructure("schema");
   if (schemaVersion != currentSchemaVersion) throw TabError::invalidStructure("schemaVersion");
   // The map is ordered by key bytes, so the first fault reported is always the same one.

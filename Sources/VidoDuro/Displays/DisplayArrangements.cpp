@@ -22,6 +22,30 @@ std::string cleanKey(std::string_view key) {
 
 }  // namespace
 
+void DisplayArrangements::remember(const std::vector<DockConfig>& docks) {
+  if (!active) return;
+  std::vector<Position> positions;
+  positions.reserve(docks.size());
+  for (const DockConfig& d : docks) {
+    positions.push_back(Position{d.id, d.displayUUID, d.edge, d.alignment, d.floating, d.zone});
+  }
+  const auto sameSet = [&](const Arrangement& a) {
+    if (a.displays.size() != active->size()) return false;
+    for (std::size_t i = 0; i < a.displays.size(); ++i) {
+      if (!unicode::canonicallyEqual(a.displays[i], (*active)[i])) return false;
+    }
+    return true;
+  };
+  for (Arrangement& a : saved) {
+    if (sameSet(a)) {
+      a.displays = *active;
+      a.positions = std::move(positions);
+      return;
+    }
+  }
+  saved.push_back(Arrangement{*active, std::move(positions)});
+}
+
 void DisplayArrangements::validate() const {
   const auto count = static_cast<std::int64_t>(saved.size());
   if (count > maxArrangements)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "VidoDuro/Content/DockAlignment.hpp"
+#include "VidoDuro/Content/DockConfig.hpp"
 #include "VidoDuro/Content/DockEdge.hpp"
 #include "VidoDuro/Content/DockFloat.hpp"
 #include "VidoDuro/Content/DockZone.hpp"
@@ -50,6 +51,12 @@ struct DisplayArrangements {
   std::vector<Arrangement> saved;
 
   bool operator==(const DisplayArrangements&) const = default;
+
+  // Stores the docks' places (id, display, edge, alignment, floating, zone, in dock order) under
+  // `active`: in place of the first saved arrangement for that display set (canonically equal
+  // keys), else as a new one at the end. Nothing without an active set; no limit enforced here
+  // (validate() refuses a 33rd arrangement).
+  void remember(const std::vector<DockConfig>& docks);
 
   // Throws TabError: `capacityExceeded` at "displayArrangements" (limit 32) for too many saved
   // arrangements; `invalidStructure` at "displayArrangements" for a display list that is empty,

@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "VidoDuro/Settings/TextHygiene.hpp"
+#include "VidoDuro/Support/Unicode.hpp"
 
 namespace vidoduro::DisplayIdentity {
 
@@ -46,10 +47,11 @@ std::vector<std::string> names(const std::vector<Probe>& probes) {
   keys.reserve(probes.size());
   for (const Probe& p : probes) keys.push_back(baseName(p));
 
+  // Grouped as canonically equal texts, so two spellings of one UUID text are one group.
   std::map<std::string, std::vector<std::size_t>> groups;
-  for (std::size_t i = 0; i < keys.size(); ++i) groups[keys[i]].push_back(i);
+  for (std::size_t i = 0; i < keys.size(); ++i) groups[unicode::nfc(keys[i])].push_back(i);
   std::vector<std::string> out = keys;
-  for (auto& [key, members] : groups) {
+  for (auto& [canonicalKey, members] : groups) {
     if (members.size() < 2) continue;
     std::stable_sort(members.begin(), members.end(), [&](std::size_t a, std::size_t b) {
       const Probe& l = probes[a];
@@ -59,7 +61,7 @@ std::vector<std::string> names(const std::vector<Probe>& probes) {
       return l.displayID < r.displayID;
     });
     for (std::size_t k = 1; k < members.size(); ++k)
-      out[members[k]] = key + "#" + std::to_string(k + 1);
+      out[members[k]] = keys[members[k]] + "#" + std::to_string(k + 1);
   }
   return out;
 }

@@ -60,6 +60,14 @@ void validateTextLimits(const Dictionary& assets, const std::set<std::string>& r
 // per four characters, rounded up. Of the references only the length is tested.
 void validateBudgets(const Dictionary& assets, const std::set<std::string>& references);
 
+// The local structure check of a dictionary: validateTextLimits, then validateBudgets. Decodes no
+// image. Reading a settings document checks its dictionary with no references; the document's
+// tab validation with the ids its tiles reference.
+inline void validateLocalStructure(const Dictionary& assets,
+                                   const std::set<std::string>& references) {
+  validateBudgets(assets, references);  // runs the text limits first
+}
+
 }  // namespace AppIconAssets
 
 }  // namespace vidoduro

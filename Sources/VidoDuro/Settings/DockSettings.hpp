@@ -40,13 +40,14 @@
 
 namespace vidoduro {
 
+class LegacyIdentityContext;
+
 // The settings document: the whole configuration of the dock as one value.
 //
-// This record holds, for now, the members the tab model reads and edits (identity and schema,
-// docks, the shared tab set, presets, custom icon assets, the known displays), the global
-// appearance options the docks resolve their overrides over and the global options a dock may
-// override; it grows to the document's full set of properties with the settings subsystem. Every
-// member is a plain field; assigning one changes no other.
+// It holds 61 stored members: format version, schema and identity; the docks, the shared tab
+// set, custom icon assets, remembered display arrangements, known displays and their hardware
+// identities, the presets; and the global options. Every member is a plain field; assigning one
+// changes no other.
 //
 // Tab edits are all or nothing: the document changes only when the edited copy still passes
 // validateTabs() and still encodes within maxFileSize, and an edit names the document and the
@@ -60,7 +61,12 @@ struct DockSettings {
   static constexpr std::int64_t currentSchemaVersion = 5;
   // The tabs schema versions a reader accepts.
   static constexpr std::array<std::int64_t, 2> supportedTabsVersions{4, 5};
-  static bool isSupportedTabsVersion(std::int64_t v) { return v == 4 || v == 5; }
+  static constexpr bool isSupportedTabsVersion(std::int64_t v) {
+    for (std::int64_t supported : supportedTabsVersions) {
+      if (supported == v) return true;
+    }
+    return false;
+  }
   static constexpr std::int64_t maxFileSize = 4194304;
   static constexpr std::int64_t maxDocks = 64;
   static constexpr std::int64_t maxTabsPerSet = 12;
@@ -274,10 +280,74 @@ struct DockSettings {
   // for an unknown dock, `missingSet` when it shows no tab.
   void updateShownTab(const Uuid& ofDock, const std::function<void(DockLayout&)>& body);
 
-  // ---- coding (the members held here; the document's full form comes with the settings codec)
+  // ---- normalisation (never fails; see the rules beside each step in the source)
+  // normalizeOptions(), normalizeStoredValues(), normalizePresets(), then the icon assets no tile
+  // references are dropped.
+  void normalize();
+  // Numeric options clamped into their ranges (a non-finite value to the lower bound), option
+  // texts cleaned, badge ids validated, sorted and cut to 300, every dock given appearance
+  // overrides captured from its effective appearance, and the overrides clamped. Idempotent.
+  void normalizeOptions();
+  // Display keys, tab names and tiles cleaned; display identities and known displays keyed by
+  // their cleaned keys (the entry whose stored key sorts first wins).
+  void normalizeStoredValues();
+  // True for a non-empty text of at most 200 bytes of ASCII letters, digits, "-" and ".".
+  static bool isValidBadgeBundleID(std::string_view text);
+  // Every preset's content normalised and its open-on-load targets cleaned.
+  void normalizePresets();
+  // The presets of an older document: the first of each slot 1 to 3 kept, sorted by slot, names
+  // cleaned and made unique, display sets made canonical and each bound once, then as
+  // normalizePresets().
+  void normalizeLegacyPresets();
+  // The display keys named by docks, the window placement display, and every preset's content
+  // and display sets, as stored.
+  std::set<std::string> referencedDisplayUUIDs() const;
+  // Stores the docks' places under the active display set (DisplayArrangements::remember).
+  void rememberDisplayArrangement() { displayArrangements.remember(docks); }
+
+  // The names of the 25 settings presets never change.
+  static const std::array<std::string_view, 25> globalKeys;
+
+  // ---- repair of older documents (deterministic; every change recorded in the context)
+  void finalizeLegacyDocument(LegacyIdentityContext& context);
+  void repairLegacyArrangement(std::string_view scope, std::string_view pathPrefix,
+                               LegacyIdentityContext& context);
+  static DockTabSet finishLegacySet(const DockTabSet& set, std::string_view ns,
+                                    std::string_view path, LegacyIdentityContext& context);
+  // More than 256 known displays are reduced to the referenced ones (compared by cleaned key);
+  // keys and names cleaned and clipped; display identities cleaned and kept for known keys only.
+  void normalizeLegacyKnownDisplays();
+  // The arrangement rules of repairLegacyArrangement without the context: nothing recorded,
+  // repeated dock ids replaced at random.
+  void normalizeLegacyArrangement();
+
+  // ---- coding
+  // The settings document: the 62 keys, those of an optional or empty-by-default value only
+  // when set. Throws EncodingError (through the writer) for nothing here; a non-finite number
+  // fails when the value is written.
   json::Value encode() const;
+  // Reads a settings document of any generation (tabs schema 5 or 4, or an older document
+  // without a schema header), repairs and normalises it. Throws DecodingError,
+  // CanonicalStructureError, SettingsReadError (unsupportedSchema), TabError-free; the icon
+  // budget's AppIconAssetError; DecodeLedger::TooManyDropped. Nothing partial is returned.
+  static DockSettings decode(const json::Decoder& in);
+  // The arrangement part of a document or of a preset's content: shared tab set, docks, known
+  // displays and every global option. `canonical` absent: decided by the presence of
+  // "sharedTabs".
+  static DockSettings decodeArrangement(const json::Decoder& in, std::optional<bool> canonical,
+                                        bool ignoringWindowSettings);
+  // A one-tab set around a list: fresh random ids, the tab named "Dock".
+  static DockTabSet singleSharedTabSet(DockLayout layout);
+  // The position of the one tab carrying the set's primary tab ID, or none.
+  static std::optional<std::size_t> sharedPrimaryIndex(const DockTabSet& in) {
+    return DockConfig::primaryIndex(in);
+  }
 
  private:
+  // Display identities keyed by their cleaned keys (the entry whose stored key sorts first wins),
+  // names cleaned; no count limit.
+  void normalizeDisplayIdentities();
+
   struct BoundTabLocation {
     std::optional<std::size_t> presetIndex;
     std::optional<std::size_t> dockIndex;

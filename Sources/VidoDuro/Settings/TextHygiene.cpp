@@ -1,10 +1,10 @@
 #include "VidoDuro/Settings/TextHygiene.hpp"
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
-
-#include <unicode/uchar.h>
 
 #include "VidoDuro/Support/Unicode.hpp"
 
@@ -14,7 +14,9 @@ namespace {
 constexpr char32_t zeroWidthNonJoiner = U'\u200C';
 constexpr char32_t zeroWidthJoiner = U'\u200D';
 
-constexpr bool isPrintableAscii(unsigned char byte) noexcept { return byte >= 0x20 && byte <= 0x7E; }
+constexpr bool isPrintableAscii(unsigned char byte) noexcept {
+  return byte >= 0x20 && byte <= 0x7E;
+}
 
 constexpr std::size_t noLimit = std::numeric_limits<std::size_t>::max();
 
@@ -28,8 +30,9 @@ bool unwantedByRule(char32_t scalar) noexcept {
   return scalar <= unicode::maxScalar && u_charType(static_cast<UChar32>(scalar)) == U_FORMAT_CHAR;
 }
 
-// The rule's answers for the Basic Multilingual Plane, one bit each (8 KiB), worked out once from the
-// character database: titles are mostly BMP text, and a bit test costs far less than the lookup.
+// The rule's answers for the Basic Multilingual Plane, one bit each (8 KiB), worked out once from
+// the character database: titles are mostly BMP text, and a bit test costs far less than the
+// lookup.
 class BmpUnwanted {
  public:
   BmpUnwanted() noexcept {
@@ -58,10 +61,10 @@ std::size_t printableRun(std::string_view text, std::size_t from) noexcept {
   return i - from;
 }
 
-// The scalars of `text` for which keep(scalar) holds, in order, cut before the first kept scalar that
-// would bring the result above `maxBytes`. One pass: the input is scanned until the first scalar that
-// is dropped, ill-formed or over the limit; only then is a result built, starting from the bytes before
-// it. Printable ASCII is always kept, so for it the pass is a byte scan.
+// The scalars of `text` for which keep(scalar) holds, in order, cut before the first kept scalar
+// that would bring the result above `maxBytes`. One pass: the input is scanned until the first
+// scalar that is dropped, ill-formed or over the limit; only then is a result built, starting from
+// the bytes before it. Printable ASCII is always kept, so for it the pass is a byte scan.
 template <class Keep>
 std::string filtered(std::string_view text, Keep keep, std::size_t maxBytes) {
   std::size_t i = 0;

@@ -111,6 +111,8 @@ std::vector<SettingsReadIssue> LegacyIdentityContext::audit(
 }
 
 std::vector<SettingsReadIssue> LegacyIdentityContext::audit(const DockSettings& decoded) const {
+  // A current document supplies no ids: nothing to look for among its tiles.
+  if (supplied.empty()) return repairs;
   std::set<Uuid> present;
   for (const DockConfig& dock : decoded.docks) present.insert(dock.id);
   for (const DockPreset& preset : decoded.presets) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "VidoDuro/Storage/SettingsReader.hpp"
 #include "VidoDuro/Support/JsonWriter.hpp"
 
 namespace vidoduro {
@@ -28,12 +29,26 @@ SettingsStore::StoreError SettingsStore::StoreError::tooLarge(std::int64_t bytes
 
 std::string SettingsStore::encode(const DockSettings& settings) {
   DockSettings copy = settings;
+  copy.rememberDisplayArrangement();
   copy.reclaimAppIconAssets();
   copy.validateTabs();
   std::string bytes = json::write(copy.encode(), json::WriterOptions::settings);
   const auto size = static_cast<std::int64_t>(bytes.size());
   if (size > DockSettings::maxFileSize) throw StoreError::tooLarge(size);
   return bytes;
+}
+
+SettingsStore::Decoded SettingsStore::decode(std::string_view bytes) {
+  auto decoded = SettingsReader::decodeDocument(bytes, SettingsReader::unboundSource(), "General");
+  return Decoded{std::move(decoded.settings), decoded.dropped};
+}
+
+bool SettingsStore::needsWriteBack(std::string_view bytes) {
+  try {
+    return decode(bytes).settings != decode(bytes).settings;
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 }  // namespace vidoduro

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "VidoDuro/Content/URL.hpp"
@@ -50,12 +51,24 @@ class SettingsStore {
   // first name that is no link (or does not exist) ends the walk. Linked folders higher up stay.
   static URL resolvingLinks(const URL& url);
 
-  // The bytes a whole document is stored as: on a copy, keeps only the icon assets some tile
-  // references, runs validateTabs() (its TabError passes unchanged), writes pretty-printed JSON
-  // with sorted keys, and throws StoreError::tooLarge with the byte count when the result exceeds
-  // DockSettings::maxFileSize. The document given is not changed. Tab edits call it as their fit
-  // check and discard the bytes.
+  // The bytes a whole document is stored as: on a copy, remembers the docks' places under the
+  // active display set, keeps only the icon assets some tile references, runs validateTabs() (its
+  // TabError passes unchanged), writes pretty-printed JSON with sorted keys, and throws
+  // StoreError::tooLarge with the byte count when the result exceeds DockSettings::maxFileSize. The
+  // document given is not changed. Tab edits call it as their fit check and discard the bytes.
   static std::string encode(const DockSettings& settings);
+
+  // A document decoded from bytes bound to no file, with how many entries were left out.
+  struct Decoded {
+    DockSettings settings;
+    std::int64_t dropped = 0;
+  };
+  // Decodes with the reader's unbound source and the default tab name "General"; the decoder's
+  // errors pass through.
+  static Decoded decode(std::string_view bytes);
+  // Whether decoding the bytes twice gives different documents (decoding fills something in
+  // afresh, so a fresh encoding should be stored). False when the bytes do not decode.
+  static bool needsWriteBack(std::string_view bytes);
 };
 
 }  // namespace vidoduro

@@ -1,5 +1,7 @@
 #include "VidoDuro/Storage/StoredTabSet.hpp"
 
+#include <utility>
+
 #include "VidoDuro/Storage/StoredTab.hpp"
 
 namespace vidoduro {
@@ -8,9 +10,9 @@ StoredTabSet StoredTabSet::decode(const json::Decoder& in) {
   DockTabSet set;
   set.id = in.required<Uuid>("id");
   set.primaryTabID = in.required<Uuid>("primaryTabID");
-  const auto tabs = in.required<std::vector<StoredTab>>("tabs");
+  auto tabs = in.required<std::vector<StoredTab>>("tabs");
   set.tabs.reserve(tabs.size());
-  for (const StoredTab& tab : tabs) set.tabs.push_back(tab.value);
+  for (StoredTab& tab : tabs) set.tabs.push_back(std::move(tab.value));
   return StoredTabSet{std::move(set)};
 }
 

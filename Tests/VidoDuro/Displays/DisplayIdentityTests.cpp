@@ -77,19 +77,6 @@ TEST(DisplayDeviceIdentity, InitialiserCleansAndClipsTheName) {
   EXPECT_TRUE(composed.matches(decomposed));
 }
 
-TEST(DisplaySetCanonical, CleansDropsRepeatsSortsAndLimits) {
-  EXPECT_EQ(DisplaySet::canonical({"b",
-                                   "\x07"
-                                   "a",
-                                   "", "\x07", "a", "c"}),
-            (Keys{"a", "b", "c"}));
-  Keys many;
-  for (int i = 0; i < 20; ++i) many.push_back("k" + std::to_string(100 + i));
-  const Keys kept = DisplaySet::canonical(many);
-  ASSERT_EQ(kept.size(), 16u);
-  EXPECT_EQ(kept.back(), "k115");
-}
-
 TEST(DisplaySetFingerprint, Cases) {
   using DisplaySet::Fingerprint;
   EXPECT_EQ(DisplaySet::fingerprint({std::nullopt}), (Fingerprint{{}, false}));

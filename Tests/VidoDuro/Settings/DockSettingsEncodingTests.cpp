@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
+
 #include "VidoDuro/Content/TabTestSupport.hpp"
+#include "VidoDuro/Storage/SettingsStore.hpp"
+#include "VidoDuro/Support/DecodingError.hpp"
 #include "VidoDuro/Support/JsonWriter.hpp"
 
 namespace vidoduro {
@@ -25,7 +30,8 @@ TEST(DockSettingsEncoding, PresetDocksProjectAgainstThePresetsOwnSizeOptions) {
 
   const json::Value out = s.encode();
   const json::Value& current = out.find("docks")->asArray()[1];
-  const json::Value& kept = out.find("presets")->asArray()[0].find("content")->find("docks")->asArray()[0];
+  const json::Value& kept =
+      out.find("presets")->asArray()[0].find("content")->find("docks")->asArray()[0];
 
   // Against the document's 52 / true the overrides differ from what the older keys say.
   EXPECT_EQ(current.find("usesOwnIconSize")->asBool(), true);
@@ -42,6 +48,146 @@ TEST(DockSettingsEncoding, PresetDocksProjectAgainstThePresetsOwnSizeOptions) {
   EXPECT_EQ(out.find("presets")->asArray()[0].find("content")->find("iconSize")->asDouble(), 64.0);
 }
 
+// Keys of the default document, each with the text it is written as (compact writer).
+TEST(DockSettingsEncoding, DefaultDocumentWritesItsFiftyOneKeys) {
+  DockSettings s;
+  s.documentID = uuid(1);
+  s.sharedTabs = set(10, {tab(11, {}, "Dock")});
+  const json::Value out = s.encode();
+  const std::vector<std::pair<std::string, std::string>> expected{
+      {"schema", "\"pelmora-tabs\""},
+      {"schemaVersion", "5"},
+      {"documentID", "\"00000000-0000-4000-8000-000000000001\""},
+      {"version", "5"},
+      {"docks", "[]"},
+      {"sharedTabs", json::write(s.sharedTabs.encode())},
+      {"knownDisplays", "{}"},
+      {"iconSize", "52"},
+      {"magnification", "true"},
+      {"magnifiedSize", "80"},
+      {"spacing", "0.08"},
+      {"edgeMargin", "4"},
+      {"appearance", "\"glass\""},
+      {"backgroundOpacity", "1"},
+      {"fadeWhenOverlapped", "false"},
+      {"roundness", "0.3"},
+      {"showIndicators", "true"},
+      {"showLabels", "true"},
+      {"showBadges", "true"},
+      {"disabledBadgeBundleIDs", "[]"},
+      {"showRunningApps", "true"},
+      {"bounceOnLaunch", "true"},
+      {"autohide", "false"},
+      {"autohideDelay", "0.2"},
+      {"autohideHideDelay", "0.1"},
+      {"fullScreenBehavior", "\"reveal\""},
+      {"tabStripVisibility", "\"never\""},
+      {"cameraHousingMode", "\"show\""},
+      {"keepWindowsClear", "true"},
+      {"magicSwitch", "true"},
+      {"avoidSystemDock", "true"},
+      {"showMenuBarIcon", "true"},
+      {"addDockForNewDisplays", "true"},
+      {"toggleShortcut", "true"},
+      {"focusShortcut", "true"},
+      {"assistantAccess", "true"},
+      {"windowPlacement", "\"system\""},
+      {"windowPreviews", "false"},
+      {"windowPreviewDelay", "0.5"},
+      {"windowPreviewSize", "220"},
+      {"scrollOnIcon", "\"none\""},
+      {"clickOnActiveApp", "\"activate\""},
+      {"stackIconSize", "64"},
+      {"stackThumbnails", "true"},
+      {"dropIntoFolders", "true"},
+      {"hideSystemDock", "true"},
+      {"pinSystemDock", "false"},
+      {"presetSwitching", "\"manual\""},
+      {"presets", "[]"},
+      {"didInitialImport", "false"},
+      {"didOnboard", "false"},
+  };
+  ASSERT_EQ(out.asObject().size(), expected.size());
+  EXPECT_EQ(expected.size(), 51u);
+  for (const auto& [key, text] : expected) {
+    SCOPED_TRACE(key);
+    const json::Value* value = out.find(key);
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(json::write(*value), text);
+  }
+}
+
+TEST(DockSettingsEncoding, KeysWrittenOnlyWhenSet) {
+  struct Case {
+    const char* key;
+    std::function<void(DockSettings&)> set;
+    const char* written;
+  };
+  const std::vector<Case> cases{
+      {"offerLoginAtFirstSetup", [](auto& s) { s.offerLoginAtFirstSetup = true; }, "true"},
+      {"backgroundTint", [](auto& s) { s.backgroundTint = DockBackgroundTint::teal; }, "\"teal\""},
+      {"systemDockEdgeChoice", [](auto& s) { s.systemDockEdgeChoice = DockEdge::left; },
+       "\"left\""},
+      {"windowPlacementDisplayUUID", [](auto& s) { s.windowPlacementDisplayUUID = ""; }, "\"\""},
+      {"pinSystemDockDisplayUUID", [](auto& s) { s.pinSystemDockDisplayUUID = "d"; }, "\"d\""},
+      {"appIconAssets", [](auto& s) { s.appIconAssets["a"] = "AAAA"; }, "{\"a\":\"AAAA\"}"},
+      {"displayIdentities",
+       [](auto& s) { s.displayIdentities["k"] = DisplayDeviceIdentity(1, 2, 3, "M", 4, 5); },
+       "{\"k\":{\"vendor\":1,\"model\":2,\"serial\":3,\"name\":\"M\",\"pixelWidth\":4,"
+       "\"pixelHeight\":5}}"},
+      {"launcherShortcut",
+       [](auto& s) { s.launcherShortcut = WindowSwitcherShortcut{.keyCode = 3}; },
+       "{\"keyCode\":3,\"modifiers\":0}"},
+      {"windowSwitcherShortcut",
+       [](auto& s) { s.windowSwitcherShortcut = WindowSwitcherShortcut{.keyCode = 4}; },
+       "{\"keyCode\":4,\"modifiers\":0}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    DockSettings s = document();
+    EXPECT_EQ(s.encode().find(c.key), nullptr);
+    c.set(s);
+    const json::Value encoded = s.encode();
+    const json::Value* value = encoded.find(c.key);
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(json::write(*value), c.written);
+  }
+  // An active display set alone is not written; with one saved arrangement the whole value is.
+  DockSettings s = document();
+  s.displayArrangements.active = std::vector<std::string>{"display-1"};
+  EXPECT_EQ(s.encode().find("displayArrangements"), nullptr);
+  s.rememberDisplayArrangement();
+  const json::Value encoded = s.encode();
+  const json::Value* arrangements = encoded.find("displayArrangements");
+  ASSERT_NE(arrangements, nullptr);
+  EXPECT_NE(arrangements->find("active"), nullptr);
+}
+
+TEST(DockSettingsEncoding, StoreRefusesNonFiniteNumbersAndOversizedDocuments) {
+  for (auto poison : std::vector<std::function<void(DockSettings&)>>{
+           [](auto& s) { s.windowPreviewDelay = std::numeric_limits<double>::quiet_NaN(); },
+           [](auto& s) { s.docks[0].setIconSize(std::numeric_limits<double>::infinity()); },
+           [](auto& s) {
+             s.presets.push_back(preset(1, 1000));
+             s.presets[0].content.stackIconSize = std::numeric_limits<double>::quiet_NaN();
+           }}) {
+    DockSettings s = document();
+    poison(s);
+    EXPECT_THROW(SettingsStore::encode(s), EncodingError);
+  }
+  DockSettings big = document();
+  for (int i = 0; i < 20000; ++i)
+    big.knownDisplays[fmt::format("display-{:05}", i)] = std::string(200, 'n');
+  try {
+    SettingsStore::encode(big);
+    ADD_FAILURE() << "no error";
+  } catch (const SettingsStore::StoreError& e) {
+    EXPECT_EQ(e.kind, SettingsStore::StoreError::Case::tooLarge);
+    EXPECT_EQ(e.bytes, static_cast<std::int64_t>(
+                           json::write(big.encode(), json::WriterOptions::settings).size()));
+    EXPECT_GT(e.bytes, DockSettings::maxFileSize);
+  }
+}
 }  // namespace
 }  // namespace vidoduro
 

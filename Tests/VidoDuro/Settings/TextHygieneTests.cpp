@@ -1,5 +1,3 @@
-#include "VidoDuro/Settings/TextHygiene.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "VidoDuro/Settings/TextHygiene.hpp"
 #include "VidoDuro/Support/Unicode.hpp"
 
 namespace vidoduro {
@@ -22,19 +21,20 @@ std::string repeated(std::string_view piece, std::size_t n) {
 
 const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467";
 const std::string familyParts = "\U0001F468\U0001F469\U0001F467";
-const std::string englandFlag = "\U0001F3F4\U000E0067\U000E0062\U000E0065\U000E006E\U000E0067\U000E007F";
+const std::string englandFlag =
+    "\U0001F3F4\U000E0067\U000E0062\U000E0065\U000E006E\U000E0067\U000E007F";
 
 TEST(TextHygieneScalars, UnwantedSetIsFixed) {
   const std::vector<std::pair<char32_t, bool>> cases = {
-      {0x00, true},    {0x09, true},    {0x0A, true},    {0x0D, true},    {0x1F, true},
-      {0x20, false},   {U'A', false},   {0x7E, false},   {0x7F, true},    {0x80, true},
-      {0x85, true},    {0x9F, true},    {0xA0, false},   {0xAC, false},   {0xAD, true},
-      {0xAE, false},   {0xE9, false},   {0x0301, false}, {0x0600, true},  {0x0605, true},
-      {0x061C, true},  {0x06DD, true},  {0x070F, true},  {0x180E, true},  {0x200B, true},
-      {0x200C, true},  {0x200D, true},  {0x200E, true},  {0x200F, true},  {0x2028, true},
-      {0x2029, true},  {0x202A, true},  {0x202E, true},  {0x2060, true},  {0x2064, true},
-      {0x2066, true},  {0x2069, true},  {0x206F, true},  {0xFEFF, true},  {0xFFF9, true},
-      {0xFFFB, true},  {0xE0001, true}, {0xE0020, true}, {0xE007F, true}, {0xFE0F, false},
+      {0x00, true},     {0x09, true},    {0x0A, true},    {0x0D, true},     {0x1F, true},
+      {0x20, false},    {U'A', false},   {0x7E, false},   {0x7F, true},     {0x80, true},
+      {0x85, true},     {0x9F, true},    {0xA0, false},   {0xAC, false},    {0xAD, true},
+      {0xAE, false},    {0xE9, false},   {0x0301, false}, {0x0600, true},   {0x0605, true},
+      {0x061C, true},   {0x06DD, true},  {0x070F, true},  {0x180E, true},   {0x200B, true},
+      {0x200C, true},   {0x200D, true},  {0x200E, true},  {0x200F, true},   {0x2028, true},
+      {0x2029, true},   {0x202A, true},  {0x202E, true},  {0x2060, true},   {0x2064, true},
+      {0x2066, true},   {0x2069, true},  {0x206F, true},  {0xFEFF, true},   {0xFFF9, true},
+      {0xFFFB, true},   {0xE0001, true}, {0xE0020, true}, {0xE007F, true},  {0xFE0F, false},
       {0x1F3FB, false}, {0xFFFD, false}, {0x3000, false}, {0x1F600, false}, {0x2027, false},
   };
   for (const auto& [scalar, unwanted] : cases) {
@@ -44,8 +44,8 @@ TEST(TextHygieneScalars, UnwantedSetIsFixed) {
 }
 
 TEST(TextHygieneScalars, CleaningRemovesExactlyTheUnwantedScalars) {
-  // One text holding every scalar: clean keeps exactly those isUnwanted rejects not, display keeps the
-  // two joiners besides.
+  // One text holding every scalar: clean keeps exactly those isUnwanted rejects not, display keeps
+  // the two joiners besides.
   std::string all, kept, shown;
   all.reserve(4 << 20);
   kept.reserve(4 << 20);
@@ -65,8 +65,9 @@ TEST(TextHygieneScalars, CleaningRemovesExactlyTheUnwantedScalars) {
 TEST(TextHygieneScalars, UnwantedMatchesTheCharacterDatabase) {
   // Format scalars from U+00AD on, plus the controls and the two separators: nothing else.
   for (char32_t c = 0; c <= unicode::maxScalar; ++c) {
-    const bool expected = c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 ||
-                          (c >= 0xAD && unicode::generalCategory(c) == unicode::GeneralCategory::format);
+    const bool expected =
+        c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 ||
+        (c >= 0xAD && unicode::generalCategory(c) == unicode::GeneralCategory::format);
     if (TextHygiene::isUnwanted(c) != expected) {
       ADD_FAILURE() << "scalar U+" << std::hex << static_cast<unsigned>(c);
       break;
@@ -89,7 +90,8 @@ TEST(TextHygieneCleaning, RemovesInvisibleAndLineBreakingScalars) {
       {"line feed", "Line\nBreak", "LineBreak", "LineBreak"},
       {"crlf", "A\r\nB", "AB", "AB"},
       {"no trimming", "  spaced  ", "  spaced  ", "  spaced  "},
-      {"no-break space and not sign", "No\u00A0Break\u00AC", "No\u00A0Break\u00AC", "No\u00A0Break\u00AC"},
+      {"no-break space and not sign", "No\u00A0Break\u00AC", "No\u00A0Break\u00AC",
+       "No\u00A0Break\u00AC"},
       {"soft hyphen", "soft\u00ADhyphen", "softhyphen", "softhyphen"},
       {"next line and delete", "\u0085next\x7F", "next", "next"},
       {"C1 control", "a\u009Bb", "ab", "ab"},
@@ -108,10 +110,16 @@ TEST(TextHygieneCleaning, RemovesInvisibleAndLineBreakingScalars) {
       {"not normalised", "Cafe\u0301 Caf\u00E9", "Cafe\u0301 Caf\u00E9", "Cafe\u0301 Caf\u00E9"},
       {"arabic number sign", "\u0600\u0661", "\u0661", "\u0661"},
       {"only unwanted", "\t\n\u200B\uFEFF", "", ""},
-      {"ill-formed byte", "ab\xFF" "cd", "ab\uFFFDcd", "ab\uFFFDcd"},
+      {"ill-formed byte",
+       "ab\xFF"
+       "cd",
+       "ab\uFFFDcd", "ab\uFFFDcd"},
       {"truncated sequence", std::string("\xE2\x82") + "A", "\uFFFDA", "\uFFFDA"},
       {"encoded surrogate", "\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD", "\uFFFD\uFFFD\uFFFD"},
-      {"ill-formed and unwanted", "\t\xC0" "x\n", "\uFFFDx", "\uFFFDx"},
+      {"ill-formed and unwanted",
+       "\t\xC0"
+       "x\n",
+       "\uFFFDx", "\uFFFDx"},
   };
   for (const CleaningCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -153,7 +161,12 @@ TEST(TextHygieneClipping, CutsAtScalarBoundaries) {
       {"keeps unwanted scalars", "a\tb", 3, "a\tb"},
       {"ill-formed byte fits as replacement", "a\xFF", 4, "a\uFFFD"},
       {"ill-formed byte replacement does not fit", "a\xFF", 2, "a"},
-      {"ill-formed within a generous limit", "a\xFF" "b", 100, "a\uFFFD" "b"},
+      {"ill-formed within a generous limit",
+       "a\xFF"
+       "b",
+       100,
+       "a\uFFFD"
+       "b"},
   };
   for (const ClipCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -170,12 +183,14 @@ TEST(TextHygieneClipping, DisplayAndLimitedStopAt200Bytes) {
   const std::vector<Case> cases = {
       {"200 letters", letters(200), letters(200), letters(200)},
       {"201 letters", letters(201), letters(200), letters(200)},
-      {"removed scalars do not count", repeated("\u200B", 10) + letters(201), letters(200), letters(200)},
+      {"removed scalars do not count", repeated("\u200B", 10) + letters(201), letters(200),
+       letters(200)},
       {"tab counted after removal", "\t" + letters(200), letters(200), letters(200)},
       {"joiner kept only if it fits", letters(199) + "\u200D", letters(199), letters(199)},
       {"joiner fits", letters(197) + "\u200D", letters(197) + "\u200D", letters(197)},
       {"multibyte text", repeated("\u00E9", 101), repeated("\u00E9", 100), repeated("\u00E9", 100)},
-      {"emoji text", repeated("\U0001F600", 51), repeated("\U0001F600", 50), repeated("\U0001F600", 50)},
+      {"emoji text", repeated("\U0001F600", 51), repeated("\U0001F600", 50),
+       repeated("\U0001F600", 50)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -16,6 +16,19 @@ ContentContext sharedContext(const DockSettings& s) {
                    *URL::parse("file:///s.json"), 0);
 }
 
+TEST(SettingsStoreEncoding, StoresTheDocksPlacesUnderTheActiveDisplaySet) {
+  DockSettings s = document();
+  s.displayArrangements.active = std::vector<std::string>{"display-1"};
+  s.displayArrangements.saved = {DisplayArrangements::Arrangement{{"display-1"}, {}}};
+  const DockSettings before = s;
+  const std::string bytes = SettingsStore::encode(s);
+  EXPECT_EQ(s, before);
+  const DockSettings stored = SettingsStore::decode(bytes).settings;
+  ASSERT_EQ(stored.displayArrangements.saved.size(), 1u);
+  ASSERT_EQ(stored.displayArrangements.saved[0].positions.size(), 1u);
+  EXPECT_EQ(stored.displayArrangements.saved[0].positions[0].dockID, uuid(20));
+}
+
 TEST(SettingsStoreEncoding, ChecksValidityAndSize) {
   DockSettings s = document();
   const std::string bytes = SettingsStore::encode(s);
