@@ -463,8 +463,6 @@ struct DockSettings {
   void resetToShared(const Uuid& dockID);
 
   // ---- presets
-  // The 25 settings a preset never carries, in their published order.
-  static const std::array<std::string_view, 25> globalKeys;
   // The first preset in list order with the slot.
   const DockPreset* preset(std::int64_t slot) const;
   // The slot of the first preset, in list order, whose content equals the current settings.
