@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "VidoDuro/Support/Base64.hpp"
+#include "VidoDuro/Support/Unicode.hpp"
 
 namespace vidoduro::PropertyList {
 namespace {
@@ -25,6 +26,7 @@ constexpr std::string_view binaryMagic = "bplist00";
 constexpr const char* notAPropertyList = "The data is not a property list.";
 constexpr const char* tooDeep = "The property list is nested too deeply.";
 constexpr const char* tooLarge = "The property list is too large.";
+constexpr const char* notUtf8 = "The property list holds text that is not UTF-8.";
 
 // ---- the checks before libplist
 
@@ -61,13 +63,12 @@ void checkBinary(std::string_view bytes) {
   struct Children {
     std::size_t first = 0;
     std::uint64_t count = 0;
+    std::uint64_t keys = 0;  // the first `keys` references of a dictionary name its keys
   };
-  const auto childrenOf = [&](std::size_t offset) -> std::optional<Children> {
-    const auto marker = static_cast<unsigned char>(bytes[offset]);
-    const unsigned type = marker >> 4;
-    if (type != 0xA && type != 0xC && type != 0xD) return std::nullopt;  // not a container
-    std::uint64_t count = marker & 0xF;
-    std::size_t at = offset + 1;
+  // The length field of an object: the marker's low nibble, or an integer object after it.
+  const auto lengthOf = [&](std::size_t offset, std::size_t& at) -> std::uint64_t {
+    std::uint64_t count = static_cast<unsigned char>(bytes[offset]) & 0xF;
+    at = offset + 1;
     if (count == 0xF) {
       if (at >= table) refuse(notAPropertyList);
       const auto sizeMarker = static_cast<unsigned char>(bytes[at]);
@@ -77,15 +78,38 @@ void checkBinary(std::string_view bytes) {
       count = readBigEndian(bytes, at + 1, width);
       at += 1 + width;
     }
+    return count;
+  };
+  // A dictionary key holding a NUL character: the library aborts when it is read.
+  const auto keyHoldsNul = [&](std::size_t offset) {
+    const unsigned type = static_cast<unsigned char>(bytes[offset]) >> 4;
+    if (type != 0x5 && type != 0x6) return false;
+    std::size_t at = 0;
+    const std::uint64_t count = lengthOf(offset, at);
+    const std::size_t unit = type == 0x5 ? 1 : 2;
+    const std::uint64_t available = (table - at) / unit;
+    for (std::uint64_t i = 0; i < std::min(count, available); ++i) {
+      const std::size_t position = at + static_cast<std::size_t>(i) * unit;
+      if (bytes[position] == '\0' && (unit == 1 || bytes[position + 1] == '\0')) return true;
+    }
+    return false;
+  };
+  const auto childrenOf = [&](std::size_t offset) -> std::optional<Children> {
+    const auto marker = static_cast<unsigned char>(bytes[offset]);
+    const unsigned type = marker >> 4;
+    if (type != 0xA && type != 0xC && type != 0xD) return std::nullopt;  // not a container
+    std::size_t at = 0;
+    const std::uint64_t count = lengthOf(offset, at);
     const std::uint64_t references = type == 0xD ? 2 : 1;
     if (count > (table - at) / refSize / references) refuse(notAPropertyList);
-    return Children{at, count * references};
+    return Children{at, count * references, type == 0xD ? count : 0};
   };
 
   enum : std::uint8_t { unseen, open, done };
   std::vector<std::uint8_t> state(objectCount, unseen);
   std::vector<std::uint32_t> depth(objectCount, 0);  // levels of containers below and including it
   std::vector<std::uint64_t> size(objectCount, 0);   // values it expands to, itself included
+  std::vector<bool> keyChecked(objectCount, false);
 
   struct Frame {
     std::uint64_t object;
@@ -101,8 +125,13 @@ void checkBinary(std::string_view bytes) {
     if (frame.next < frame.count()) {
       const std::uint64_t child =
           readBigEndian(bytes, frame.container->first + frame.next * refSize, refSize);
+      const bool isKey = frame.next < frame.container->keys;
       ++frame.next;
       if (child >= objectCount || state[child] == open) refuse(notAPropertyList);  // cycle
+      if (isKey && !keyChecked[child]) {
+        if (keyHoldsNul(offsetOf(child))) refuse(notAPropertyList);
+        keyChecked[child] = true;
+      }
       if (state[child] == unseen) {
         if (stack.size() > static_cast<std::size_t>(maxDepth) + 1) refuse(tooDeep);
         state[child] = open;
@@ -137,6 +166,8 @@ bool startsWith(std::string_view text, std::size_t at, std::string_view prefix) 
 // sections, processing instructions and declarations. Counts conservatively: it may refuse a
 // document libplist would refuse anyway, never let a deeper one through.
 void checkXml(std::string_view text) {
+  // XML cannot hold U+0000, and the library aborts on a text or key that does.
+  if (text.find('\0') != std::string_view::npos) refuse(notAPropertyList);
   int depth = 0;
   std::size_t at = 0;
   const auto skipPast = [&](std::string_view end) {
@@ -183,6 +214,17 @@ struct CharFree {
   void operator()(char* text) const { std::free(text); }
 };
 
+// The text of a string node, which must be UTF-8. Read through its buffer and length: the
+// library's copying getter aborts on a text holding a NUL character.
+std::string textOf(plist_t node) {
+  std::uint64_t length = 0;
+  const char* buffer = node != nullptr ? plist_get_string_ptr(node, &length) : nullptr;
+  if (buffer == nullptr) refuse(notAPropertyList);
+  std::string text(buffer, static_cast<std::size_t>(length));
+  if (!unicode::isValidUtf8(text)) refuse(notUtf8);
+  return text;
+}
+
 json::Value convert(plist_t node, int depth) {
   if (node == nullptr) refuse(notAPropertyList);
   if (depth > maxDepth) refuse(tooDeep);
@@ -205,16 +247,7 @@ json::Value convert(plist_t node, int depth) {
       return json::Value(number);
     }
     case PLIST_STRING:
-    case PLIST_KEY: {
-      char* raw = nullptr;
-      if (plist_get_node_type(node) == PLIST_STRING) {
-        plist_get_string_val(node, &raw);
-      } else {
-        plist_get_key_val(node, &raw);
-      }
-      std::unique_ptr<char, CharFree> text(raw);
-      return json::Value(std::string(raw != nullptr ? raw : ""));
-    }
+      return json::Value(textOf(node));
     case PLIST_DATA: {
       char* raw = nullptr;
       std::uint64_t length = 0;
@@ -245,17 +278,21 @@ json::Value convert(plist_t node, int depth) {
       plist_dict_new_iter(node, &rawIterator);
       std::unique_ptr<void, decltype(&std::free)> iterator(rawIterator, &std::free);
       while (true) {
+        // Keys holding a NUL character, on which the library's key getter aborts, were refused
+        // before parsing.
         char* rawKey = nullptr;
         plist_t value = nullptr;
         plist_dict_next_item(node, rawIterator, &rawKey, &value);
         if (rawKey == nullptr) break;
-        std::unique_ptr<char, CharFree> key(rawKey);
+        std::string key(rawKey);
+        std::free(rawKey);
+        if (!unicode::isValidUtf8(key)) refuse(notUtf8);
         // A key given twice keeps its place and takes the later value, as `set` would; the index
         // keeps large dictionaries from costing time quadratic in their size.
         json::Value converted = convert(value, depth + 1);
-        const auto [entry, added] = positions.try_emplace(rawKey, members.size());
+        const auto [entry, added] = positions.try_emplace(key, members.size());
         if (added) {
-          members.emplace_back(rawKey, std::move(converted));
+          members.emplace_back(std::move(key), std::move(converted));
         } else {
           members[entry->second].second = std::move(converted);
         }

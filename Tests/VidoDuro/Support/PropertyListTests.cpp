@@ -45,6 +45,24 @@ std::string chain(int count, bool cyclic, bool twice = false) {
   return bytes;
 }
 
+// {"a\0b": true} in binary, written by hand: a dictionary, its key and its value.
+std::string binaryKeyWithNul() {
+  std::string bytes = "bplist00";
+  bytes += std::string("\xD1\x01\x02", 3);  // object 0 at 8: dictionary of key 1 and value 2
+  bytes += std::string(
+      "\x53"
+      "a\0b",
+      4);                                   // object 1 at 11: ASCII string of 3
+  bytes += '\x09';                          // object 2 at 15: true
+  bytes += std::string("\x08\x0b\x0f", 3);  // offset table at 16
+  bytes += std::string(6, '\0');
+  bytes += std::string("\x01\x01", 2);
+  bytes += std::string("\0\0\0\0\0\0\0\x03", 8);
+  bytes += std::string(8, '\0');
+  bytes += std::string("\0\0\0\0\0\0\0\x10", 8);
+  return bytes;
+}
+
 std::string xmlNesting(int levels) {
   std::string text = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
   for (int i = 0; i < levels; ++i) text += "<array>";
@@ -81,6 +99,27 @@ TEST(PropertyListParse, NegativeIntegersStayNegative) {
   EXPECT_EQ(PropertyList::parse(plisttest::write(list, Format::binary)), list);
 }
 
+TEST(PropertyListParse, NulCharactersInBinaryTextsAreReadAndInKeysRefused) {
+  std::string bytes = binaryKeyWithNul();
+  bytes[13] = 'x';  // the key becomes "axb"
+  EXPECT_EQ(PropertyList::parse(bytes),
+            (json::Value(json::Value::Object{{"axb", json::Value(true)}})));
+  // ["a\0b"]: an array and its string.
+  std::string value = "bplist00";
+  value += std::string(
+      "\xA1\x01"
+      "\x53"
+      "a\0b"
+      "\x08\x0a",
+      8);
+  value += std::string(6, '\0') + "\x01\x01" + std::string(7, '\0') + "\x02" +
+           std::string(8, '\0') + std::string(7, '\0') + "\x0e";
+  const json::Value read = PropertyList::parse(value);
+  ASSERT_TRUE(read.isArray());
+  // The library ends a binary ASCII text at its NUL; what matters is that it is read at all.
+  EXPECT_EQ(read.asArray().at(0).asString(), "a");
+}
+
 TEST(PropertyListParse, DuplicateKeysKeepTheirPlaceAndTakeTheLaterValue) {
   const json::Value parsed = PropertyList::parse(
       "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key><integer>1</integer>"
@@ -107,6 +146,12 @@ TEST(PropertyListParse, RefusesWhatIsNoPropertyListOrTooDeepOrCyclic) {
       {"XML 66 levels", xmlNesting(66)},
       {"XML 300000 levels", xmlNesting(300000)},
       {"too large", std::string(PropertyList::maxBytes + 1, ' ')},
+      {"XML with a NUL character",
+       std::string(
+           "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key><string>x\0y</string>"
+           "</dict></plist>",
+           83)},
+      {"binary key with a NUL character", binaryKeyWithNul()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
