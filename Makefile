@@ -79,10 +79,11 @@ fuzz: bootstrap
 	if [ $${#targets[@]} -eq 0 ]; then echo "fuzz: no fuzz targets were built; nothing to run"; exit 0; fi; \
 	mkdir -p build/fuzz/artifacts; failed=(); \
 	for t in "$${targets[@]}"; do \
-	  mkdir -p build/fuzz/corpus/$$t; seeds=(); \
+	  mkdir -p build/fuzz/corpus/$$t; seeds=(); extra=(); \
 	  if [ -d fuzz/corpus/$$t ]; then seeds=(fuzz/corpus/$$t); fi; \
-	  echo "fuzz: $$t for $(FUZZ_SECONDS) s"; \
-	  if build/fuzz/fuzz/$$t -max_total_time=$(FUZZ_SECONDS) $(FUZZ_FLAGS) \
+	  if [ -f fuzz/flags/$$t ]; then read -r -a extra < fuzz/flags/$$t || true; fi; \
+	  echo "fuzz: $$t for $(FUZZ_SECONDS) s$${extra[*]:+ $${extra[*]}}"; \
+	  if build/fuzz/fuzz/$$t -max_total_time=$(FUZZ_SECONDS) $(FUZZ_FLAGS) "$${extra[@]}" \
 	       -artifact_prefix=build/fuzz/artifacts/$$t- \
 	       build/fuzz/corpus/$$t "$${seeds[@]}" >build/fuzz/$$t.log 2>&1; then \
 	    grep -E '^stat::number_of_executed_units|^Done ' build/fuzz/$$t.log | sed "s/^/fuzz: $$t: /" || true; \

@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -32,7 +34,8 @@ class RecordingReporter : public benchmark::ConsoleReporter {
 };
 
 // pairs: {measured, baseline} benchmark names; prints measured / baseline for each present pair.
-inline int runWithRatios(int argc, char** argv, const std::vector<std::pair<std::string, std::string>>& pairs) {
+inline int runWithRatios(int argc, char** argv,
+                         const std::vector<std::pair<std::string, std::string>>& pairs) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RecordingReporter reporter;
@@ -46,6 +49,28 @@ inline int runWithRatios(int argc, char** argv, const std::vector<std::pair<std:
   }
   benchmark::Shutdown();
   return 0;
+}
+
+// Seconds per call of `body` (which returns a double the optimiser must keep): the median of 15
+// batches of about 40 ms each. For per-item cost ratios printed after the benchmark table.
+template <class Body>
+double medianSecondsPerCall(Body&& body) {
+  std::vector<double> samples;
+  for (int r = 0; r < 15; ++r) {
+    int calls = 0;
+    double sink = 0;
+    const auto start = std::chrono::steady_clock::now();
+    auto now = start;
+    while (now - start < std::chrono::milliseconds(40)) {
+      sink += body();
+      ++calls;
+      now = std::chrono::steady_clock::now();
+    }
+    benchmark::DoNotOptimize(sink);
+    samples.push_back(std::chrono::duration<double>(now - start).count() / calls);
+  }
+  std::sort(samples.begin(), samples.end());
+  return samples[samples.size() / 2];
 }
 
 }  // namespace vdbench

@@ -1,6 +1,6 @@
-// Dock placement: 64 docks of 300 tiles each (the largest document), and the cost per tile as a dock
-// grows from 100 to 300 to 1,000 tiles. Placement should grow linearly with the tiles: the program
-// prints the per-tile cost ratios against 100 tiles and fails when one exceeds 1.5.
+// Dock placement: 64 docks of 300 tiles each (the largest document), and the cost per tile as a
+// dock grows from 100 to 300 to 1,000 tiles. Placement should grow linearly with the tiles: the
+// program prints the per-tile cost ratios against 100 tiles and fails when one exceeds 1.5.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "BenchRatios.hpp"
 #include "VidoDuro/Displays/DockPlacement.hpp"
 
 namespace {
@@ -31,8 +32,10 @@ std::vector<TileSlot> tiles(int count, int seed) {
   out.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
     const int k = (i * 7 + seed) % 23;
-    out.push_back(k == 0 ? TileSlot::separator : k == 5 ? TileSlot::smallSpacer : k == 11 ? TileSlot::largeSpacer
-                                                                                         : TileSlot::icon);
+    out.push_back(k == 0    ? TileSlot::separator
+                  : k == 5  ? TileSlot::smallSpacer
+                  : k == 11 ? TileSlot::largeSpacer
+                            : TileSlot::icon);
   }
   if (seed % 4 == 1) out[static_cast<std::size_t>(count / 2)] = TileSlot::flexibleSpacer;
   return out;
@@ -41,14 +44,15 @@ std::vector<TileSlot> tiles(int count, int seed) {
 std::vector<DockInput> docks(int count, int tilesPerDock) {
   std::vector<DockInput> out;
   for (int i = 0; i < count; ++i) {
-    DockInput d{allCases<DockEdge>()[static_cast<std::size_t>(i % 4)],
-                allCases<DockAlignment>()[static_cast<std::size_t>(i % 3)],
-                tiles(tilesPerDock, i),
-                {},
-                DockMetrics(40 + i % 30, 4, 0.1, 0.25, 1 + (i % 5 == 0 ? 1 : 0), std::nullopt, false),
-                i % 2 == 0 ? std::optional<double>(96) : std::nullopt,
-                i % 3 == 0 ? std::optional(DockGeometry::TabStripMetrics{42, 300}) : std::nullopt,
-                i % 7 == 0 ? std::optional(DockFloat(0.4, 0.6)) : std::nullopt};
+    DockInput d{
+        allCases<DockEdge>()[static_cast<std::size_t>(i % 4)],
+        allCases<DockAlignment>()[static_cast<std::size_t>(i % 3)],
+        tiles(tilesPerDock, i),
+        {},
+        DockMetrics(40 + i % 30, 4, 0.1, 0.25, 1 + (i % 5 == 0 ? 1 : 0), std::nullopt, false),
+        i % 2 == 0 ? std::optional<double>(96) : std::nullopt,
+        i % 3 == 0 ? std::optional(DockGeometry::TabStripMetrics{42, 300}) : std::nullopt,
+        i % 7 == 0 ? std::optional(DockFloat(0.4, 0.6)) : std::nullopt};
     d.pinned.assign(d.slots.size(), false);
     for (std::size_t j = 0; j < d.pinned.size(); j += 10) d.pinned[j] = true;
     out.push_back(std::move(d));
@@ -61,8 +65,9 @@ const Rect visible = Rect::make(0, 25, 1440, 875);  // AppKit screen space
 double placeAll(const std::vector<DockInput>& input) {
   double sink = 0;
   for (const DockInput& d : input) {
-    const DockPlacement p = DockPlacement::compute(visible, d.edge, d.alignment, d.slots, d.pinned, d.metrics,
-                                                   d.magnified, d.tabStrip, d.floating, std::nullopt);
+    const DockPlacement p =
+        DockPlacement::compute(visible, d.edge, d.alignment, d.slots, d.pinned, d.metrics,
+                               d.magnified, d.tabStrip, d.floating, std::nullopt);
     sink += p.barFrame.size.width + static_cast<double>(p.keptIndices.size());
   }
   return sink;
@@ -71,40 +76,24 @@ double placeAll(const std::vector<DockInput>& input) {
 void BM_Place64Docks(benchmark::State& state) {
   const auto input = docks(64, 300);
   for (auto _ : state) benchmark::DoNotOptimize(placeAll(input));
-  state.counters["perDock"] =
-      benchmark::Counter(64, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["perDock"] = benchmark::Counter(
+      64, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Place64Docks)->Unit(benchmark::kMillisecond);
 
 void BM_PlaceByTiles(benchmark::State& state) {
   const auto input = docks(16, static_cast<int>(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(placeAll(input));
-  state.counters["perTile"] = benchmark::Counter(16.0 * static_cast<double>(state.range(0)),
-                                                 benchmark::Counter::kIsIterationInvariantRate |
-                                                     benchmark::Counter::kInvert);
+  state.counters["perTile"] = benchmark::Counter(
+      16.0 * static_cast<double>(state.range(0)),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_PlaceByTiles)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 // Seconds per tile: the median of repeated timed batches.
 double perTileSeconds(int tilesPerDock) {
   const auto input = docks(16, tilesPerDock);
-  std::vector<double> samples;
-  for (int r = 0; r < 15; ++r) {
-    int rounds = 0;
-    double sink = 0;
-    const auto start = std::chrono::steady_clock::now();
-    auto now = start;
-    while (now - start < std::chrono::milliseconds(40)) {
-      sink += placeAll(input);
-      ++rounds;
-      now = std::chrono::steady_clock::now();
-    }
-    benchmark::DoNotOptimize(sink);
-    const double seconds = std::chrono::duration<double>(now - start).count();
-    samples.push_back(seconds / rounds / (16.0 * tilesPerDock));
-  }
-  std::sort(samples.begin(), samples.end());
-  return samples[samples.size() / 2];
+  return vdbench::medianSecondsPerCall([&] { return placeAll(input); }) / (16.0 * tilesPerDock);
 }
 
 }  // namespace
@@ -123,7 +112,8 @@ int main(int argc, char** argv) {
     const double cost = perTileSeconds(count);
     const double ratio = cost / base;
     linear = linear && ratio <= 1.5;
-    std::printf("  %5d tiles: %8.1f ns per tile, ratio to 100 tiles %.2f (limit 1.5)\n", count, cost * 1e9, ratio);
+    std::printf("  %5d tiles: %8.1f ns per tile, ratio to 100 tiles %.2f (limit 1.5)\n", count,
+                cost * 1e9, ratio);
   }
   std::printf("%s\n", linear ? "linear: yes" : "linear: NO");
   return linear ? 0 : 1;

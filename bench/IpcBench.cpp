@@ -26,7 +26,7 @@
 #include "Quaymate/HelperListener.hpp"
 #include "Quaymate/HelperTrust.hpp"
 #include "Quaymate/NativeHelperSystem.hpp"
-#include "VidoDuro/Protocol/HelperClientConnection.hpp"
+#include "Platform/IPC/HelperSocket.hpp"
 #include "VidoDuro/Protocol/HelperProtocol.hpp"
 #include "VidoDuro/Support/Dispatch/Clock.hpp"
 #include "VidoDuro/Support/Dispatch/RunLoop.hpp"
@@ -73,14 +73,14 @@ void rawPingPong(benchmark::State& state, std::chrono::nanoseconds clientSpin) {
   std::thread server([&] {
     const int fd = ::accept(listener, nullptr, nullptr);
     std::string buffer(requestBytes.size(), '\0');
-    while (readExactly(fd, buffer.data(), buffer.size())) wire::writeAll(fd, replyBytes);
+    while (readExactly(fd, buffer.data(), buffer.size())) platform::ipc::writeAll(fd, replyBytes);
     ::close(fd);
   });
   const int client = ::socket(AF_UNIX, SOCK_STREAM, 0);
   ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof(address));
   std::string buffer(replyBytes.size(), '\0');
   for (auto _ : state) {
-    wire::writeAll(client, requestBytes);
+    platform::ipc::writeAll(client, requestBytes);
     readExactly(client, buffer.data(), buffer.size(), clientSpin);
     benchmark::DoNotOptimize(buffer.data());
   }
@@ -90,7 +90,7 @@ void rawPingPong(benchmark::State& state, std::chrono::nanoseconds clientSpin) {
   ::close(listener);
   std::filesystem::remove_all(folder);
 }
-void BM_RawPingPong(benchmark::State& state) { rawPingPong(state, vidoduro::HelperClientConnection::callerSpin); }
+void BM_RawPingPong(benchmark::State& state) { rawPingPong(state, platform::ipc::SocketTransport::callerSpin); }
 BENCHMARK(BM_RawPingPong)->UseRealTime();
 
 void BM_RawPingPongSleeping(benchmark::State& state) { rawPingPong(state, {}); }
@@ -110,7 +110,7 @@ void BM_TransportEcho(benchmark::State& state) {
         return std::optional<platform::ipc::ConnectionHandlers>(handlers);
       });
   {
-    auto client = vidoduro::HelperClientConnection::connect(folder + "/echo.sock");
+    auto client = platform::ipc::connectToHelper(folder + "/echo.sock");
     for (auto _ : state) benchmark::DoNotOptimize(client->performData(request));
   }
   server->stop();
@@ -149,7 +149,7 @@ void BM_PerformRoundTrip(benchmark::State& state) {
       main);
   auto server = platform::ipc::UnixServer::listen({folder + "/helper.sock"}, listener->acceptor());
   {
-    auto client = vidoduro::HelperClientConnection::connect(folder + "/helper.sock");
+    auto client = platform::ipc::connectToHelper(folder + "/helper.sock");
     client->hello(5);
     for (auto _ : state) {
       auto answer = client->performData(request);

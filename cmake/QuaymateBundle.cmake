@@ -3,12 +3,16 @@
 #     MacOS/Quaymate                         the program
 #     Info.plist                             its information dictionary
 #     Resources/<language>.lproj/Localizable.strings
+#     Resources/Desktops/standard.json       the simulated desktop the agent serves on by default
 #     Library/LaunchAgents/com.Orvell.Pelmora.Helper.plist   what its login item runs
 #     Frameworks/Quayfresh.framework/        the updater plugin: Quayfresh, Resources/Info.plist
-# and, with the tests, the stand-in updater plugins the setup tests load.
+# and, with the tests, the stand-in updater plugins the setup tests load. All of it is the install
+# component "helper" (`cmake --install <build> --component helper`).
 include_guard(GLOBAL)
 
 set(QUAYMATE_BUNDLE_DESTINATION "." CACHE STRING "Folder below the install prefix that receives Quaymate.app")
+# The simulated desktop shipped as the helper's resource.
+set(QUAYMATE_DEFAULT_DESKTOP ${PROJECT_SOURCE_DIR}/Tests/Fixtures/desktops/standard.json)
 
 function(quaymate_bundle_rules)
   set(resources ${PROJECT_SOURCE_DIR}/Resources)
@@ -19,21 +23,26 @@ function(quaymate_bundle_rules)
   endif()
 
   configure_file(${resources}/Info.plist ${PROJECT_BINARY_DIR}/QuaymateBundle/Info.plist @ONLY)
-  install(FILES ${PROJECT_BINARY_DIR}/QuaymateBundle/Info.plist DESTINATION ${contents})
+  install(FILES ${PROJECT_BINARY_DIR}/QuaymateBundle/Info.plist DESTINATION ${contents} COMPONENT helper)
   foreach(language en de)
-    install(FILES ${resources}/${language}.lproj/Localizable.strings DESTINATION ${contents}/Resources/${language}.lproj)
+    install(FILES ${resources}/${language}.lproj/Localizable.strings DESTINATION ${contents}/Resources/${language}.lproj
+            COMPONENT helper)
   endforeach()
-  install(FILES ${resources}/LaunchAgents/com.Orvell.Pelmora.Helper.plist DESTINATION ${contents}/Library/LaunchAgents)
+  install(FILES ${QUAYMATE_DEFAULT_DESKTOP} DESTINATION ${contents}/Resources/Desktops COMPONENT helper)
+  install(FILES ${resources}/LaunchAgents/com.Orvell.Pelmora.Helper.plist DESTINATION ${contents}/Library/LaunchAgents
+          COMPONENT helper)
   # The program's target may be named either way; in the bundle it is "Quaymate".
   foreach(program Quaymate quaymate)
     if(TARGET ${program})
-      install(PROGRAMS $<TARGET_FILE:${program}> DESTINATION ${contents}/MacOS RENAME Quaymate)
+      install(PROGRAMS $<TARGET_FILE:${program}> DESTINATION ${contents}/MacOS RENAME Quaymate COMPONENT helper)
       break()
     endif()
   endforeach()
   if(TARGET Quayfresh)
-    install(PROGRAMS $<TARGET_FILE:Quayfresh> DESTINATION ${contents}/Frameworks/Quayfresh.framework RENAME Quayfresh)
-    install(FILES ${resources}/Quayfresh.framework/Info.plist DESTINATION ${contents}/Frameworks/Quayfresh.framework/Resources)
+    install(PROGRAMS $<TARGET_FILE:Quayfresh> DESTINATION ${contents}/Frameworks/Quayfresh.framework RENAME Quayfresh
+            COMPONENT helper)
+    install(FILES ${resources}/Quayfresh.framework/Info.plist DESTINATION ${contents}/Frameworks/Quayfresh.framework/Resources
+            COMPONENT helper)
   endif()
 
   # Stand-in updater plugins: one that speaks the interface, one answering abiVersion 2, one

@@ -45,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (root.kind() != json::Decoder::Kind::object) return 0;
     auto items = lossyList<DockItem>(root, "items");
     if (!items) return 0;
-    for (std::size_t i = 0; i < items->size(); ++i) checkTile((*items)[i], (*items)[i == 0 ? 0 : i - 1]);
+    for (std::size_t i = 0; i < items->size(); ++i)
+      checkTile((*items)[i], (*items)[i == 0 ? 0 : i - 1]);
   } catch (const vidoduro::Error&) {
   }
   return 0;

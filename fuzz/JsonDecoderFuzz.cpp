@@ -18,8 +18,12 @@ struct Entry {
   std::optional<Bytes> bookmark;
   std::vector<Entry> members;
   static Entry decode(const json::Decoder& in) {
-    Entry e{in.required<Uuid>("id"), in.required<std::string>("kind"), in.lenient<std::vector<double>>("sizes"),
-            in.lenient<Rect>("frame"), in.optional<Bytes>("bookmark"), {}};
+    Entry e{in.required<Uuid>("id"),
+            in.required<std::string>("kind"),
+            in.lenient<std::vector<double>>("sizes"),
+            in.lenient<Rect>("frame"),
+            in.optional<Bytes>("bookmark"),
+            {}};
     if (auto members = lossyList<Entry>(in, "members")) e.members = std::move(*members);
     (void)in.lenient<std::int32_t>("count");
     (void)in.lenient<std::uint64_t>("revision");
@@ -32,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto ledger = std::make_shared<DecodeLedger>();
   const json::Context context = DecodeLedger::makeContext(ledger);
   try {
-    const json::Document doc = json::Document::parse(std::string_view(reinterpret_cast<const char*>(data), size));
+    const json::Document doc =
+        json::Document::parse(std::string_view(reinterpret_cast<const char*>(data), size));
     const json::Decoder root = doc.root(&context);
     if (root.kind() == json::Decoder::Kind::object) {
       auto entries = lossyList<Entry>(root, "items");

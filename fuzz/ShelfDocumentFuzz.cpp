@@ -21,9 +21,11 @@ void checkLimits(const ShelfContents& contents) {
   for (const auto& [key, shelf] : contents.shelves) {
     const auto id = vidoduro::Uuid::parse(key);
     check(id && id->text() == key);
-    check(!shelf.entries.empty() && shelf.entries.size() <= static_cast<std::size_t>(ShelfContents::maxEntriesPerShelf));
+    check(!shelf.entries.empty() &&
+          shelf.entries.size() <= static_cast<std::size_t>(ShelfContents::maxEntriesPerShelf));
     std::unordered_set<std::string> paths;
-    for (const auto& entry : shelf.entries) check(!entry.path.empty() && paths.insert(entry.path).second);
+    for (const auto& entry : shelf.entries)
+      check(!entry.path.empty() && paths.insert(entry.path).second);
   }
 }
 }  // namespace

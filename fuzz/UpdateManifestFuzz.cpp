@@ -28,7 +28,8 @@ struct Signer {
   }
 
   vidoduro::Bytes signedFile(const std::uint8_t* body, std::size_t size) const {
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
+                                                                    &EVP_MD_CTX_free);
     vidoduro::Bytes signature(64);
     std::size_t length = signature.size();
     static const std::uint8_t empty = 0;
@@ -45,7 +46,8 @@ struct Signer {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const Signer signer;
-  const UpdateContext context{100, Version3{14, 2, 0}, "updates.example.test", signer.publicKey, "Pelmora"};
+  const UpdateContext context{100, Version3{14, 2, 0}, "updates.example.test", signer.publicKey,
+                              "Pelmora"};
   const std::span<const std::uint8_t> input(data, size);
 
   if (const auto parts = SignedText::split(input)) {

@@ -15,7 +15,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "VidoDuro/Protocol/HelperClientConnection.hpp"
+#include "Platform/IPC/HelperSocket.hpp"
 #include "VidoDuro/Protocol/HelperProtocol.hpp"
 
 using vidoduro::HelperClientConnection;
@@ -41,7 +41,7 @@ bool performOne(HelperClientConnection& connection, const std::string& request) 
 int main(int argc, char** argv) {
   CLI::App app{"Talks to the Quaymate helper agent"};
   app.require_subcommand(1);
-  std::string socket = vidoduro::HelperWire::socketPath();
+  std::string socket = platform::ipc::socketPath();
   app.add_option("--socket", socket, "the helper's socket")->capture_default_str();
 
   auto* hello = app.add_subcommand("hello", "prints the handshake answer");
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
 
   std::shared_ptr<HelperClientConnection> connection;
   try {
-    connection = HelperClientConnection::connect(socket);
+    connection = platform::ipc::connectToHelper(socket);
     if (*hello) {
       std::cout << connection->hello(version).encode() << "\n";
       return 0;

@@ -31,7 +31,8 @@ std::string defaultPath() {
   if (size <= 0) return std::string(fileName);
   std::string path(self, static_cast<std::size_t>(size));
   const auto slash = path.rfind('/');
-  return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + std::string(fileName);
+  return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
+         std::string(fileName);
 }
 
 IdentityTable parse(std::string_view text) {
@@ -47,7 +48,8 @@ IdentityTable parse(std::string_view text) {
       identity.identifier = entry.required<std::string>("identifier");
       identity.teamIdentifier = entry.optional<std::string>("teamIdentifier").value_or("");
       identity.anchor = entry.optional<std::string>("anchor");
-      for (auto& field : entry.optional<std::vector<std::string>>("certificateFields").value_or(std::vector<std::string>{}))
+      for (auto& field : entry.optional<std::vector<std::string>>("certificateFields")
+                             .value_or(std::vector<std::string>{}))
         identity.certificateFields.insert(std::move(field));
       if (auto entitlements = entry.nestedIfPresent("entitlements")) {
         entitlements->forEachMember([&](std::string_view key, const json::Decoder& value) {
@@ -63,18 +65,34 @@ IdentityTable parse(std::string_view text) {
     });
     return table;
   } catch (const vidoduro::DecodingError& error) {
-    throw TrustStoreError("the trust store is not readable at " + error.path() + ": " + error.debugDescription);
+    throw TrustStoreError("the trust store is not readable at " + error.path() + ": " +
+                          error.debugDescription);
   }
 }
 
 IdentityTable load(const std::string& path) {
+  // Whoever may write the folder may put another file in the store's place, so the folder is
+  // held to the same rule: this user's (or the system's) and writable by nobody else. A store
+  // moved by the environment into a shared place is refused.
+  const auto slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : path.substr(0, slash);
+  struct stat place {};
+  if (::stat(folder.c_str(), &place) != 0 || !S_ISDIR(place.st_mode))
+    throw TrustStoreError("cannot inspect the trust store's folder " + folder);
+  if ((place.st_uid != ::geteuid() && place.st_uid != 0) ||
+      (place.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    throw TrustStoreError("the trust store's folder may be changed by another user: " + folder);
   platform::ipc::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
   if (!fd) throw TrustStoreError("cannot open the trust store " + path);
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) throw TrustStoreError("the trust store is not a file: " + path);
+  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
+    throw TrustStoreError("the trust store is not a file: " + path);
   if (info.st_uid != ::geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
     throw TrustStoreError("the trust store may be changed by another user: " + path);
-  if (info.st_size > 4 * 1024 * 1024) throw TrustStoreError("the trust store is too large: " + path);
+  if (info.st_size > 4 * 1024 * 1024)
+    throw TrustStoreError("the trust store is too large: " + path);
   std::string text(static_cast<std::size_t>(info.st_size), '\0');
   std::size_t done = 0;
   while (done < text.size()) {

@@ -47,7 +47,9 @@ class CodeIdentities {
 // An in-memory table of identities by digest.
 class IdentityTable final : public CodeIdentities {
  public:
-  void add(const platform::ipc::Digest& executable, CodeIdentity identity) { table_[executable] = std::move(identity); }
+  void add(const platform::ipc::Digest& executable, CodeIdentity identity) {
+    table_[executable] = std::move(identity);
+  }
   std::size_t size() const { return table_.size(); }
   std::optional<CodeIdentity> identity(const platform::ipc::Digest& executable) const override;
 
@@ -70,10 +72,12 @@ inline constexpr std::string_view pathVariable = "QUAYMATE_TRUST_STORE";
 // The file's name beside the helper's executable.
 inline constexpr std::string_view fileName = "quaymate-trust.json";
 
-// $QUAYMATE_TRUST_STORE, else the file beside the running executable.
+// $QUAYMATE_TRUST_STORE, else the file beside the running executable. (A store moved into a
+// folder others may write is refused by `load`.)
 std::string defaultPath();
 // Reads the file. It must belong to the effective user and be writable by nobody else, since
-// whoever can write it decides who may talk to the helper. Throws TrustStoreError.
+// whoever can write it decides who may talk to the helper; its folder must belong to the user or
+// to root and be writable by nobody else, and the file must not be a link. Throws TrustStoreError.
 IdentityTable load(const std::string& path);
 // The table of a trust store's JSON text; throws TrustStoreError naming the bad entry.
 IdentityTable parse(std::string_view text);

@@ -6,8 +6,19 @@
 namespace quaymate {
 
 struct CodeRequirement::Node {
-  enum class Op { anyOf, allOf, negation, anchorApple, anchorAppleGeneric, identifier, entitlementExists,
-                  entitlementEquals, leafFieldExists, leafSubjectEquals, alwaysFalse };
+  enum class Op {
+    anyOf,
+    allOf,
+    negation,
+    anchorApple,
+    anchorAppleGeneric,
+    identifier,
+    entitlementExists,
+    entitlementEquals,
+    leafFieldExists,
+    leafSubjectEquals,
+    alwaysFalse
+  };
   Op op = Op::alwaysFalse;
   std::string key, value;
   std::vector<std::shared_ptr<const Node>> children;
@@ -29,7 +40,8 @@ std::vector<Token> tokenize(std::string_view source) {
   std::vector<Token> tokens;
   std::size_t i = 0;
   auto fail = [&](const std::string& what) {
-    throw RequirementSyntaxError("unreadable code requirement at offset " + std::to_string(i) + ": " + what);
+    throw RequirementSyntaxError("unreadable code requirement at offset " + std::to_string(i) +
+                                 ": " + what);
   };
   while (i < source.size()) {
     const char c = source[i];
@@ -40,12 +52,30 @@ std::vector<Token> tokenize(std::string_view source) {
     Token token;
     token.offset = i;
     switch (c) {
-      case '(': token.kind = Token::Kind::open; ++i; break;
-      case ')': token.kind = Token::Kind::close; ++i; break;
-      case '[': token.kind = Token::Kind::openBracket; ++i; break;
-      case ']': token.kind = Token::Kind::closeBracket; ++i; break;
-      case '=': token.kind = Token::Kind::equals; ++i; break;
-      case '!': token.kind = Token::Kind::bang; ++i; break;
+      case '(':
+        token.kind = Token::Kind::open;
+        ++i;
+        break;
+      case ')':
+        token.kind = Token::Kind::close;
+        ++i;
+        break;
+      case '[':
+        token.kind = Token::Kind::openBracket;
+        ++i;
+        break;
+      case ']':
+        token.kind = Token::Kind::closeBracket;
+        ++i;
+        break;
+      case '=':
+        token.kind = Token::Kind::equals;
+        ++i;
+        break;
+      case '!':
+        token.kind = Token::Kind::bang;
+        ++i;
+        break;
       case '"': {
         token.kind = Token::Kind::text;
         ++i;
@@ -67,7 +97,8 @@ std::vector<Token> tokenize(std::string_view source) {
       }
       default: {
         const auto isWordChar = [](char d) {
-          return std::isalnum(static_cast<unsigned char>(d)) || d == '.' || d == '-' || d == '_' || d == '*';
+          return std::isalnum(static_cast<unsigned char>(d)) || d == '.' || d == '-' || d == '_' ||
+                 d == '*';
         };
         if (!isWordChar(c)) fail(std::string("unexpected character '") + c + "'");
         token.kind = Token::Kind::word;
@@ -95,10 +126,12 @@ class Parser {
  private:
   const Token& peek() const { return tokens_[position_]; }
   Token next() { return tokens_[position_ < tokens_.size() - 1 ? position_++ : position_]; }
-  bool isWord(std::string_view word) const { return peek().kind == Token::Kind::word && peek().text == word; }
+  bool isWord(std::string_view word) const {
+    return peek().kind == Token::Kind::word && peek().text == word;
+  }
   [[noreturn]] void fail(const std::string& expected) const {
-    throw RequirementSyntaxError("unreadable code requirement at offset " + std::to_string(peek().offset) +
-                                 ": expected " + expected);
+    throw RequirementSyntaxError("unreadable code requirement at offset " +
+                                 std::to_string(peek().offset) + ": expected " + expected);
   }
   void expect(Token::Kind kind, const std::string& what) {
     if (peek().kind != kind) fail(what);
@@ -139,15 +172,29 @@ class Parser {
     return node;
   }
 
+  // One level deeper for the lifetime of the object.
+  struct Nesting {
+    explicit Nesting(Parser& parser) : parser_(parser) {
+      if (++parser_.depth_ > CodeRequirement::maxNesting)
+        throw RequirementSyntaxError("unreadable code requirement at offset " +
+                                     std::to_string(parser_.peek().offset) + ": nested more than " +
+                                     std::to_string(CodeRequirement::maxNesting) + " deep");
+    }
+    ~Nesting() { --parser_.depth_; }
+    Parser& parser_;
+  };
+
   std::shared_ptr<const Node> factor() {
     auto node = std::make_shared<Node>();
     if (peek().kind == Token::Kind::bang) {
+      Nesting nesting(*this);
       next();
       node->op = Op::negation;
       node->children.push_back(factor());
       return node;
     }
     if (peek().kind == Token::Kind::open) {
+      Nesting nesting(*this);
       next();
       auto inner = expression();
       expect(Token::Kind::close, "\")\"");
@@ -213,6 +260,7 @@ class Parser {
 
   std::vector<Token> tokens_;
   std::size_t position_ = 0;
+  int depth_ = 0;
 };
 
 bool evaluate(const Node& node, const CodeIdentity& identity) {
@@ -260,6 +308,8 @@ CodeRequirement CodeRequirement::parse(std::string_view text) {
   return requirement;
 }
 
-bool CodeRequirement::isSatisfiedBy(const CodeIdentity& identity) const { return root_ && evaluate(*root_, identity); }
+bool CodeRequirement::isSatisfiedBy(const CodeIdentity& identity) const {
+  return root_ && evaluate(*root_, identity);
+}
 
 }  // namespace quaymate

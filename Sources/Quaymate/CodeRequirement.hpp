@@ -25,6 +25,10 @@ struct RequirementSyntaxError : vidoduro::Error {
 // Texts are in double quotation marks (backslash escapes the next character) or bare words.
 class CodeRequirement {
  public:
+  // How deeply parentheses and negations may nest; deeper texts are refused rather than parsed
+  // by ever deeper recursion.
+  static constexpr int maxNesting = 64;
+
   // Throws RequirementSyntaxError naming what was expected where.
   static CodeRequirement parse(std::string_view text);
 

@@ -4,29 +4,27 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 
 #include "Platform/AppleEvents/AppleEvents.hpp"
+#include "Platform/Bundle/Bundle.hpp"
+#include "Platform/IPC/HelperSocket.hpp"
 #include "Platform/IPC/UnixServer.hpp"
 #include "Platform/Logging/LogSink.hpp"
-#include "Platform/Simulation/DesktopModel.hpp"
 #include "Platform/Preferences/FilePreferences.hpp"
+#include "Platform/Simulation/DesktopModel.hpp"
 #include "Platform/Simulation/SimulatedServices.hpp"
 #include "Platform/Trash/TrashFolder.hpp"
 #include "Quaymate/HelperListener.hpp"
 #include "Quaymate/HelperSession.hpp"
-#include "Quaymate/NativeHelperSystem.hpp"
 #include "Quaymate/HelperTrust.hpp"
+#include "Quaymate/NativeHelperSystem.hpp"
 #include "Quaymate/RequestExecutor.hpp"
 #include "Quaymate/TerminationSignal.hpp"
 #include "Quaymate/WindowEventCoalescer.hpp"
-#include "VidoDuro/Protocol/HelperClientConnection.hpp"
 #include "VidoDuro/Support/Dispatch/Clock.hpp"
 #include "VidoDuro/Support/Dispatch/RunLoop.hpp"
-
-#ifndef QUAYMATE_DEFAULT_DESKTOP
-#define QUAYMATE_DEFAULT_DESKTOP ""
-#endif
 
 namespace quaymate::HelperAgent {
 
@@ -49,8 +47,14 @@ bool isAgentMode(int argc, const char* const* argv) {
 }
 
 std::string desktopPath() {
-  if (const char* path = std::getenv(std::string(desktopVariable).c_str()); path && *path) return path;
-  return QUAYMATE_DEFAULT_DESKTOP;
+  if (const char* path = std::getenv(std::string(desktopVariable).c_str()); path && *path)
+    return path;
+  if (const auto resources = platform::Bundle::main().resourcesFolder()) {
+    const auto shipped = *resources / desktopResource;
+    std::error_code error;
+    if (std::filesystem::is_regular_file(shipped, error)) return shipped.string();
+  }
+  return {};
 }
 
 std::optional<platform::Services> makeDefaultServices() {
@@ -58,10 +62,12 @@ std::optional<platform::Services> makeDefaultServices() {
   std::shared_ptr<platform::simulation::DesktopModel> desktop;
   const std::string desktopFile = desktopPath();
   try {
-    desktop = desktopFile.empty() ? std::make_shared<platform::simulation::DesktopModel>(clock)
-                                  : platform::simulation::DesktopModel::fromFile(desktopFile, clock);
+    desktop = desktopFile.empty()
+                  ? std::make_shared<platform::simulation::DesktopModel>(clock)
+                  : platform::simulation::DesktopModel::fromFile(desktopFile, clock);
   } catch (const vidoduro::Error& error) {
-    std::cerr << "quaymate: cannot load the desktop " << desktopFile << ": " << error.what() << "\n";
+    std::cerr << "quaymate: cannot load the desktop " << desktopFile << ": " << error.what()
+              << "\n";
     return std::nullopt;
   }
   auto services = platform::simulation::makeServices(desktop, vidoduro::dispatch::RunLoop::main(),
@@ -73,7 +79,8 @@ std::optional<platform::Services> makeDefaultServices() {
   if (auto root = platform::FilePreferences::defaultRoot()) {
     services.preferences = std::make_shared<platform::FilePreferences>(*root);
   }
-  if (auto events = std::dynamic_pointer_cast<platform::SimulatedAppleEvents>(services.appleEvents)) {
+  if (auto events =
+          std::dynamic_pointer_cast<platform::SimulatedAppleEvents>(services.appleEvents)) {
     if (auto root = platform::TrashFolder::defaultRoot()) {
       events->setFinder(true, [trash = platform::TrashFolder(*root)] { return trash.empty(); });
     }
@@ -87,7 +94,7 @@ int run() {
   if (!services) return 1;
   // The one bridge of the process: the session, every connection and the termination step share it.
   auto system = NativeHelperSystem::shared(*services);
-  const std::string socketPath = vidoduro::HelperWire::socketPath();
+  const std::string socketPath = platform::ipc::socketPath();
 
   auto session = HelperSession::make(
       HelperSession::agentIdleDelay, [system] { system->restoreSystemDockIfHiddenByHelper(); },
@@ -102,7 +109,9 @@ int run() {
 
   std::unique_ptr<platform::ipc::UnixServer> server;
   try {
-    server = platform::ipc::UnixServer::listen({socketPath}, listener->acceptor());
+    platform::ipc::UnixServer::Options options{socketPath};
+    options.log = [](const std::string& line) { std::cerr << "quaymate: " << line << "\n"; };
+    server = platform::ipc::UnixServer::listen(std::move(options), listener->acceptor());
   } catch (const platform::ipc::ListenError& error) {
     std::cerr << "quaymate: " << error.what() << "\n";
     return 1;
@@ -110,11 +119,12 @@ int run() {
   std::cerr << "quaymate: serving at " << socketPath << "\n";
   session->scheduleIdleEnd();
 
-  const auto terminate = TerminationSignal::start(std::string(terminateQueueLabel), [system, socketPath] {
-    system->restoreSystemDockOnTermination();
-    std::cerr << "quaymate: terminated\n";
-    exitNow(socketPath);
-  });
+  const auto terminate =
+      TerminationSignal::start(std::string(terminateQueueLabel), [system, socketPath] {
+        system->restoreSystemDockOnTermination();
+        std::cerr << "quaymate: terminated\n";
+        exitNow(socketPath);
+      });
   mainLoop->run();
   return 0;
 }

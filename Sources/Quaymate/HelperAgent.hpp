@@ -20,7 +20,11 @@ inline constexpr std::string_view terminateQueueLabel = "Pelmora.Helper.terminat
 // Agent mode when any argument after the program name is exactly "--agent".
 bool isAgentMode(int argc, const char* const* argv);
 
-// The simulated desktop's file: $QUAYMATE_DESKTOP, else the description shipped with the project.
+// The simulated desktop shipped with the helper, below its bundle's resources folder.
+inline constexpr std::string_view desktopResource = "Desktops/standard.json";
+
+// The simulated desktop's file: $QUAYMATE_DESKTOP, else the desktop shipped with the helper
+// (found from the running executable, see desktopResource), else nothing (an empty desktop).
 std::string desktopPath();
 
 // The default platform both modes run on: the simulated desktop of desktopPath(), preference

@@ -1,9 +1,7 @@
 #include "Quaymate/HelperListener.hpp"
 
-#include <chrono>
-
 #include "Quaymate/HelperTrust.hpp"
-#include "VidoDuro/Protocol/HelperClientConnection.hpp"
+#include "VidoDuro/Protocol/HelperFrame.hpp"
 #include "VidoDuro/Protocol/HelperProtocol.hpp"
 #include "VidoDuro/Support/Dispatch/RunLoop.hpp"
 
@@ -15,20 +13,23 @@ using platform::ipc::ConnectionHandlers;
 using wire::Frame;
 using wire::FrameKind;
 
-std::shared_ptr<HelperListener> HelperListener::make(std::shared_ptr<HelperSession> session, std::string requirement,
-                                                     PeerCheck peerCheck, MakeExecutor makeExecutor,
-                                                     std::shared_ptr<vidoduro::dispatch::Scheduler> mainQueue) {
+std::shared_ptr<HelperListener> HelperListener::make(
+    std::shared_ptr<HelperSession> session, std::string requirement, PeerCheck peerCheck,
+    MakeExecutor makeExecutor, std::shared_ptr<vidoduro::dispatch::Scheduler> mainQueue) {
   if (!peerCheck)
     peerCheck = [](const platform::ipc::PeerProcess& peer, const std::string& text) {
       return HelperTrust::defaultPeerCheck(peer, text);
     };
   if (!mainQueue) mainQueue = vidoduro::dispatch::RunLoop::main();
-  return std::make_shared<HelperListener>(Token{}, std::move(session), std::move(requirement), std::move(peerCheck),
-                                          std::move(makeExecutor), std::move(mainQueue));
+  return std::make_shared<HelperListener>(Token{}, std::move(session), std::move(requirement),
+                                          std::move(peerCheck), std::move(makeExecutor),
+                                          std::move(mainQueue));
 }
 
-HelperListener::HelperListener(Token, std::shared_ptr<HelperSession> session, std::string requirement, PeerCheck peerCheck,
-                               MakeExecutor makeExecutor, std::shared_ptr<vidoduro::dispatch::Scheduler> mainQueue)
+HelperListener::HelperListener(Token, std::shared_ptr<HelperSession> session,
+                               std::string requirement, PeerCheck peerCheck,
+                               MakeExecutor makeExecutor,
+                               std::shared_ptr<vidoduro::dispatch::Scheduler> mainQueue)
     : session_(std::move(session)),
       makeExecutor_(std::move(makeExecutor)),
       requirement_(std::move(requirement)),
@@ -36,10 +37,25 @@ HelperListener::HelperListener(Token, std::shared_ptr<HelperSession> session, st
       mainQueue_(std::move(mainQueue)) {}
 
 platform::ipc::UnixServer::Accept HelperListener::acceptor() {
-  return [self = shared_from_this()](const std::shared_ptr<Connection>& connection) { return self->shouldAccept(connection); };
+  return [self = shared_from_this()](const std::shared_ptr<Connection>& connection) {
+    return self->shouldAccept(connection);
+  };
 }
 
-std::optional<ConnectionHandlers> HelperListener::shouldAccept(const std::shared_ptr<Connection>& connection) {
+std::optional<ConnectionHandlers> HelperListener::shouldAccept(
+    const std::shared_ptr<Connection>& connection) {
+  mainQueue_->post([session = session_] { session->checkBegan(); });
+  auto handlers = setUp(connection);
+  // Opened (when accepted) before the check is over, so the session never sees neither.
+  mainQueue_->post([session = session_, accepted = handlers.has_value()] {
+    if (accepted) session->connectionOpened();
+    session->checkEnded();
+  });
+  return handlers;
+}
+
+std::optional<ConnectionHandlers> HelperListener::setUp(
+    const std::shared_ptr<Connection>& connection) {
   const auto& peer = connection->peer();
   // The program file is noted before and after the check: a process that replaced its program
   // in between, or does so later, is not the one that was checked.
@@ -47,6 +63,10 @@ std::optional<ConnectionHandlers> HelperListener::shouldAccept(const std::shared
   if (!stampBefore || !peerCheck_(peer, requirement_)) return std::nullopt;
   const auto stamp = peer.executableStamp();
   if (stamp != stampBefore) return std::nullopt;
+  // A checked program that connected and handed the socket to another process (a child that went
+  // on to run something else) does not vouch for that process. Where the kernel cannot tell, the
+  // check above stands alone.
+  if (connection->peerHoldsSocketAlone() == false) return std::nullopt;
 
   auto executor = makeExecutor_();
   if (!executor) return std::nullopt;
@@ -58,7 +78,8 @@ std::optional<ConnectionHandlers> HelperListener::shouldAccept(const std::shared
     if (!target || !target->isOpen()) return;
     std::string data;
     try {
-      data = vidoduro::HelperProtocol::encode(vidoduro::HelperEvent::windowsChanged(std::move(pids)));
+      data =
+          vidoduro::HelperProtocol::encode(vidoduro::HelperEvent::windowsChanged(std::move(pids)));
     } catch (const vidoduro::Error&) {
       return;
     }
@@ -79,21 +100,12 @@ std::optional<ConnectionHandlers> HelperListener::shouldAccept(const std::shared
   };
 
   ConnectionHandlers handlers;
-  // Runs on the connection's own thread only, so the check's clock needs no lock.
-  auto lastStampCheck = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
-  handlers.received = [endpoint, weakConnection, expected = *stamp, lastStampCheck](Frame frame) {
+  handlers.received = [endpoint, weakConnection, expected = *stamp](Frame frame) {
     const auto target = weakConnection.lock();
     if (!target) return;
     // The requirement holds for every message, not only the first: the checked process must still
-    // run (a cheap test of its pin each time), and still run the checked program (looked at again
-    // at most every recheckInterval, since that costs a lookup of its executable).
-    const auto now = std::chrono::steady_clock::now();
-    bool same = target->peer().isAlive();
-    if (same && now - *lastStampCheck >= recheckInterval) {
-      same = target->peer().executableStamp() == expected;
-      *lastStampCheck = now;
-    }
-    if (!same) {
+    // run the checked program file, unchanged (one lookup of its executable, microseconds).
+    if (target->peer().executableStamp() != expected) {
       target->close();
       return;
     }
@@ -104,7 +116,8 @@ std::optional<ConnectionHandlers> HelperListener::shouldAccept(const std::shared
           target->close();
           return;
         }
-        endpoint->hello(*version, [&](std::int64_t helperVersion, std::vector<std::string> operations,
+        endpoint->hello(*version, [&](std::int64_t helperVersion,
+                                      std::vector<std::string> operations,
                                       std::vector<std::string> missing) {
           const wire::Handshake answer{helperVersion, std::move(operations), std::move(missing)};
           target->send(Frame{FrameKind::helloReply, frame.id, answer.encode()});
@@ -114,7 +127,8 @@ std::optional<ConnectionHandlers> HelperListener::shouldAccept(const std::shared
       case FrameKind::perform: {
         const std::uint64_t id = frame.id;
         endpoint->perform(frame.payload, [weakConnection, id](std::string reply) {
-          if (auto live = weakConnection.lock()) live->send(Frame{FrameKind::performReply, id, std::move(reply)});
+          if (auto live = weakConnection.lock())
+            live->send(Frame{FrameKind::performReply, id, std::move(reply)});
         });
         return;
       }
@@ -125,8 +139,6 @@ std::optional<ConnectionHandlers> HelperListener::shouldAccept(const std::shared
     }
   };
   handlers.closed = close;
-
-  mainQueue_->post([session = session_] { session->connectionOpened(); });
   return handlers;
 }
 

@@ -3,14 +3,10 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <variant>
 #include <vector>
-
-#include <unistd.h>
 
 #include "Platform/Accessibility/Element.hpp"
 #include "QuaymateKit/AppMenuAccess.hpp"
@@ -47,7 +43,7 @@ struct HelperListedWindow {
 // What the system knows of one running app.
 struct HelperAppInfo {
   std::int32_t pid = 0;
-  bool isRegular = false;    // its activation policy is regular (it has a Dock icon)
+  bool isRegular = false;  // its activation policy is regular (it has a Dock icon)
   bool isTerminated = false;
   bool isFrontmost = false;  // it is the frontmost application
   std::optional<std::string> bundleIdentifier;
@@ -119,11 +115,12 @@ class HelperSystem {
   // Absent when no running application has that process id.
   virtual std::optional<HelperAppInfo> app(std::int32_t pid) = 0;
   // The process id of the helper itself, which no request may target.
-  virtual std::int32_t selfPid() const { return static_cast<std::int32_t>(::getpid()); }
+  virtual std::int32_t selfPid() const = 0;
 
   // ---- the macOS Dock and the pointer guard
   virtual vidoduro::HelperSystemDock systemDock() = 0;
-  virtual void setSystemDockHidden(bool hidden) = 0;
+  // False when the step stopped at a write the system refused (nothing more of it was done).
+  virtual bool setSystemDockHidden(bool hidden) = 0;
   // Shows the macOS Dock whatever values were saved.
   virtual void forceRestoreSystemDock() = 0;
   virtual void finishSystemDockHide() = 0;
@@ -136,7 +133,8 @@ class HelperSystem {
   // ---- windows
   // The app's windows in Accessibility order, titles cleaned, window numbers paired.
   virtual std::vector<HelperListedWindow> windows(std::int32_t pid) = 0;
-  virtual void perform(vidoduro::HelperWindowAction action, const HelperElement& window, std::int32_t pid) = 0;
+  virtual void perform(vidoduro::HelperWindowAction action, const HelperElement& window,
+                       std::int32_t pid) = 0;
   // The bounds of the one display containing the point (global top-left points).
   virtual std::optional<vidoduro::Rect> displayBounds(vidoduro::Point containing) = 0;
   // Absent when the frame cannot be read.
@@ -150,7 +148,8 @@ class HelperSystem {
                        std::function<void(HelperPictureResult)> completion) = 0;
   // Calls `fired` on the main thread for each window notification of the app until the stop
   // action runs; absent when observing does not start.
-  virtual std::optional<HelperStopAction> observeWindows(std::int32_t pid, std::function<void()> fired) = 0;
+  virtual std::optional<HelperStopAction> observeWindows(std::int32_t pid,
+                                                         std::function<void()> fired) = 0;
 
   // ---- other apps
   // The macOS Dock's badge texts keyed by item path; absent when they cannot be read.
@@ -158,13 +157,15 @@ class HelperSystem {
   // False when the app has no running application or refused.
   virtual bool quit(std::int32_t pid, bool force) = 0;
   // `recheck` is asked just before the keys are posted.
-  virtual HelperKeyOutcome sendKey(HelperKeyStroke key, std::int32_t pid, const std::function<bool()>& recheck) = 0;
+  virtual HelperKeyOutcome sendKey(HelperKeyStroke key, std::int32_t pid,
+                                   const std::function<bool()>& recheck) = 0;
   // True when the built-in display's brightness was changed by `delta` (levels 0 to 1).
   virtual bool changeBrightness(float delta) = 0;
   // Absent when the app's menus yield no plan.
   virtual std::optional<HelperMenuPlan> appMenuPlan(std::int32_t pid, bool isFinder) = 0;
   // True when the item was pressed after checking it is still what `expected` says.
-  virtual bool performMenuEntry(const HelperElement& item, const quaymatekit::AppMenuAccess::MenuEntry& expected,
+  virtual bool performMenuEntry(const HelperElement& item,
+                                const quaymatekit::AppMenuAccess::MenuEntry& expected,
                                 bool isCommandN, std::int32_t pid) = 0;
   // True when the macOS Dock showed all windows of the app at that path.
   virtual bool showAllWindows(const std::string& bundlePath) = 0;
@@ -181,29 +182,9 @@ class HelperSystem {
   virtual void mediaNowPlaying(vidoduro::MediaPlayer player, std::int32_t pid,
                                std::function<void(vidoduro::MediaNowPlaying)> completion) = 0;
   // An absent failure means done.
-  virtual void mediaCommand(vidoduro::MediaPlayer player, std::int32_t pid, vidoduro::MediaCommand command,
-                            std::function<void(std::optional<vidoduro::HelperFailure>)> completion) = 0;
-};
-
-// The permissions whose system prompt was already requested, for the one HelperSystem of a
-// process: a prompt is shown at most once per permission, whichever connection asks, even when
-// the user dismissed it. Safe from any thread; the lock is held only while the set is tested and
-// changed, never while a prompt runs.
-class PromptedPermissions {
- public:
-  // True the first time for each permission (the caller then shows the prompt), false after.
-  bool markAsked(vidoduro::HelperPermission permission) {
-    std::lock_guard lock(mutex_);
-    return asked_.insert(permission).second;
-  }
-  bool wasAsked(vidoduro::HelperPermission permission) const {
-    std::lock_guard lock(mutex_);
-    return asked_.count(permission) != 0;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::set<vidoduro::HelperPermission> asked_;
+  virtual void mediaCommand(
+      vidoduro::MediaPlayer player, std::int32_t pid, vidoduro::MediaCommand command,
+      std::function<void(std::optional<vidoduro::HelperFailure>)> completion) = 0;
 };
 
 }  // namespace quaymate

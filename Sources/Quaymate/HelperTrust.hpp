@@ -12,7 +12,9 @@
 
 // Who may talk to the helper. There are no code signatures on this platform: a peer's identity
 // is what the trust store records for the SHA-256 of the executable its pinned process runs, and
-// the client code requirement is evaluated against that identity.
+// the client code requirement is evaluated against that identity. The user is the real boundary
+// (a peer of another user is refused first); the program identity keeps the user's other programs
+// out by accident, not a process of the same user that loads code into a trusted client.
 namespace quaymate::HelperTrust {
 
 // The client code requirement: an app-store or developer-signed anchor, the identifier, the

@@ -8,6 +8,7 @@
 
 #include "Platform/Accessibility/Names.hpp"
 #include "Platform/ScreenCapture/ScreenCapture.hpp"
+#include "Quaymate/RequestExecutor.hpp"
 #include "QuaymateKit/AppMenuAccess.hpp"
 #include "QuaymateKit/DockBadges.hpp"
 #include "QuaymateKit/DockExpose.hpp"
@@ -18,7 +19,6 @@
 #include "QuaymateKit/WindowCapture.hpp"
 #include "QuaymateKit/WindowFrameWriter.hpp"
 #include "QuaymateKit/WindowReadBudget.hpp"
-#include "Quaymate/RequestExecutor.hpp"
 #include "VidoDuro/Protocol/HelperProtocol.hpp"
 #include "VidoDuro/SystemDock/SystemDockPlan.hpp"
 
@@ -55,12 +55,15 @@ namespace {
 quaymatekit::SystemDockVisibility::Backend unavailableBackend() {
   using Backend = quaymatekit::SystemDockVisibility::Backend;
   return Backend([] { return Backend::State{}; },
-                 [](std::optional<bool>, const Backend::DelayChange&, const Backend::DelayChange&) { return false; },
-                 [] { return std::optional<Backend::State>{}; }, [](const std::optional<Backend::State>&) { return false; },
-                 [] {});
+                 [](std::optional<bool>, const Backend::DelayChange&, const Backend::DelayChange&) {
+                   return false;
+                 },
+                 [] { return std::optional<Backend::State>{}; },
+                 [](const std::optional<Backend::State>&) { return false; }, [] {});
 }
 
-std::shared_ptr<platform::PreferenceDomain> domainOf(const platform::Services& services, std::string_view name) {
+std::shared_ptr<platform::PreferenceDomain> domainOf(const platform::Services& services,
+                                                     std::string_view name) {
   return services.preferences ? services.preferences->domain(name) : nullptr;
 }
 
@@ -74,33 +77,42 @@ NativeHelperSystem::NativeHelperSystem(platform::Services services, Parts parts)
   dockDomain_ = domainOf(services_, platform::dockPreferenceDomain);
   if (parts.dockBackend) {
     dockBackend_ = std::move(*parts.dockBackend);
-  } else if (auto defaults = domainOf(services_, vidoduro::HelperProtocol::helperBundleIdentifier); dockDomain_ && defaults) {
-    dockBackend_ = visibility::Backend::preferences(dockDomain_, std::move(defaults), services_.workspace, [](bool) {});
+  } else if (auto defaults = domainOf(services_, vidoduro::HelperProtocol::helperBundleIdentifier);
+             dockDomain_ && defaults) {
+    dockBackend_ = visibility::Backend::preferences(dockDomain_, std::move(defaults),
+                                                    services_.workspace, [](bool) {});
   }
-  edgeClamp_ = parts.edgeClamp ? std::move(parts.edgeClamp) : std::make_shared<KitEdgeClamp>(services_.eventTaps);
+  edgeClamp_ = parts.edgeClamp ? std::move(parts.edgeClamp)
+                               : std::make_shared<KitEdgeClamp>(services_.eventTaps);
   if (parts.emptyViaFinder) {
     emptyViaFinder_ = std::move(parts.emptyViaFinder);
   } else {
     emptyViaFinder_ = [events = services_.appleEvents]() -> std::optional<platform::ScriptError> {
-      if (!events) return platform::ScriptError{platform::aestatus::processNotFound, "No Apple events on this system."};
+      if (!events)
+        return platform::ScriptError{platform::aestatus::processNotFound,
+                                     "No Apple events on this system."};
       return quaymatekit::Trash::emptyViaFinder(*events);
     };
   }
-  brightness_ = parts.brightness ? std::move(parts.brightness)
-                                 : quaymatekit::BuiltInBrightnessSource::displayServices([] { return false; });
+  brightness_ = parts.brightness
+                    ? std::move(parts.brightness)
+                    : quaymatekit::BuiltInBrightnessSource::displayServices([] { return false; });
   if (parts.trash) {
     trash_ = std::move(parts.trash);
   } else if (auto root = platform::TrashFolder::defaultRoot()) {
     trash_ = platform::TrashFolder(std::move(*root));
   }
-  folderOpener_ = parts.folderOpener ? std::move(parts.folderOpener) : std::make_shared<platform::XdgFolderOpener>();
-  screenCaptureAccess_ =
-      parts.screenCaptureAccess ? std::move(*parts.screenCaptureAccess) : ScreenCaptureAccess::of(services_.screenCapture);
+  folderOpener_ = parts.folderOpener ? std::move(parts.folderOpener)
+                                     : std::make_shared<platform::XdgFolderOpener>();
+  screenCaptureAccess_ = parts.screenCaptureAccess
+                             ? std::move(*parts.screenCaptureAccess)
+                             : ScreenCaptureAccess::of(services_.screenCapture);
 }
 
 NativeHelperSystem::~NativeHelperSystem() = default;
 
-const std::shared_ptr<NativeHelperSystem>& NativeHelperSystem::shared(const platform::Services& services) {
+const std::shared_ptr<NativeHelperSystem>& NativeHelperSystem::shared(
+    const platform::Services& services) {
   // A function-local static is made once even when two threads arrive together.
   static const std::shared_ptr<NativeHelperSystem> instance = makeNativeHelperSystem(services);
   return instance;
@@ -181,22 +193,28 @@ std::optional<vidoduro::json::Value> NativeHelperSystem::dockPreference(std::str
 vidoduro::HelperSystemDock NativeHelperSystem::systemDock() {
   const auto state = dockBackend_.read();
   std::optional<std::string> orientation;
-  if (auto value = dockPreference("orientation"); value && value->kind() == vidoduro::json::Value::Kind::string)
+  if (auto value = dockPreference("orientation");
+      value && value->kind() == vidoduro::json::Value::Kind::string)
     orientation = value->asString();
   const bool hiddenByHelper = visibility::isHiddenByThisEdition(dockBackend_);
   vidoduro::HelperSystemDock dock;
   dock.hiddenByPelmora = vidoduro::SystemDockPlan::isHiddenByUs(state);
   dock.hiddenByHelper = hiddenByHelper;
   dock.autohide = state.autohide;
-  dock.hiddenTimeModifier = state.timeModifier && *state.timeModifier == vidoduro::SystemDockPlan::hiddenTimeModifier;
+  dock.hiddenTimeModifier =
+      state.timeModifier && *state.timeModifier == vidoduro::SystemDockPlan::hiddenTimeModifier;
   dock.orientation = std::move(orientation);
   return dock;
 }
 
-void NativeHelperSystem::setSystemDockHidden(bool hidden) {
+bool NativeHelperSystem::setSystemDockHidden(bool hidden) {
   // Hiding leaves running guard zones alone: they come from setEdgeClamp only.
   if (!hidden) switchGuardOff();
-  dockQueue_->sync([this, hidden] { visibility::apply(hidden, dockBackend_); });
+  bool completed = false;
+  dockQueue_->sync([this, hidden, &completed] {
+    completed = visibility::apply(hidden, dockBackend_).completed();
+  });
+  return completed;
 }
 
 void NativeHelperSystem::forceRestoreSystemDock() {
@@ -214,7 +232,8 @@ void NativeHelperSystem::restartIgnoredSystemDockHide() {
 
 void NativeHelperSystem::setEdgeClamp(const std::vector<vidoduro::PinGuardZone>& zones) {
   onMainThread([this, &zones] {
-    const bool trusted = services_.accessibility && services_.accessibility->isProcessTrusted(false);
+    const bool trusted =
+        services_.accessibility && services_.accessibility->isProcessTrusted(false);
     edgeClamp_->update(zones, trusted);
   });
 }
@@ -223,7 +242,8 @@ void NativeHelperSystem::restoreStep() {
   const auto current = dockBackend_.read();
   const auto saved = dockBackend_.saved();
   // Shown again only when this helper hid it: our delay, and the user's values kept.
-  if (current.autohide && current.delay && *current.delay == vidoduro::SystemDockPlan::hiddenDelay && saved)
+  if (current.autohide && current.delay &&
+      *current.delay == vidoduro::SystemDockPlan::hiddenDelay && saved)
     visibility::apply(false, dockBackend_);
 }
 
@@ -258,8 +278,10 @@ std::vector<HelperListedWindow> NativeHelperSystem::windows(std::int32_t pid) {
   if (!services_.accessibility || !services_.clock) return {};
   const auto element = services_.accessibility->application(pid);
   const auto clock = services_.clock;
-  const quaymatekit::WindowReadBudget budget(windowReadLimit, windowReadPerCall, [clock] { return clock->now(); });
-  const auto readings = wa::readWindows(element, true, budget, maxListedWindows, wa::reader(services_));
+  const quaymatekit::WindowReadBudget budget(windowReadLimit, windowReadPerCall,
+                                             [clock] { return clock->now(); });
+  const auto readings =
+      wa::readWindows(element, true, budget, maxListedWindows, wa::reader(services_));
 
   std::vector<HelperExecutor::ServerWindow> server;
   for (auto& entry : serverWindows(pid)) server.push_back(std::move(entry.window));
@@ -272,24 +294,33 @@ std::vector<HelperListedWindow> NativeHelperSystem::windows(std::int32_t pid) {
   out.reserve(readings.size());
   for (std::size_t i = 0; i < readings.size(); ++i) {
     const auto& reading = readings[i];
-    out.push_back({reading.title, reading.frame, reading.isMinimized, reading.element, reading.isMain,
-                   i < numbers.size() ? numbers[i] : 0});
+    out.push_back({reading.title, reading.frame, reading.isMinimized, reading.element,
+                   reading.isMain, i < numbers.size() ? numbers[i] : 0});
   }
   return out;
 }
 
-void NativeHelperSystem::perform(vidoduro::HelperWindowAction action, const HelperElement& window, std::int32_t pid) {
+void NativeHelperSystem::perform(vidoduro::HelperWindowAction action, const HelperElement& window,
+                                 std::int32_t pid) {
   using Action = vidoduro::HelperWindowAction;
   if (!window || !services_.accessibility) return;
   switch (action) {
-    case Action::minimize: wa::setMinimized(services_, window, true); return;
-    case Action::unminimize: wa::setMinimized(services_, window, false); return;
-    case Action::close: wa::close(services_, window); return;
+    case Action::minimize:
+      wa::setMinimized(services_, window, true);
+      return;
+    case Action::unminimize:
+      wa::setMinimized(services_, window, false);
+      return;
+    case Action::close:
+      wa::close(services_, window);
+      return;
     case Action::raise: {
-      const auto value = wa::read(services_, window, platform::ax::name::minimized, raiseMinimizedReadTimeout);
+      const auto value =
+          wa::read(services_, window, platform::ax::name::minimized, raiseMinimizedReadTimeout);
       const bool minimized = value && value->as<bool>().value_or(false);
       if (services_.workspace) {
-        if (const auto application = services_.workspace->application(pid); application && application->isHidden())
+        if (const auto application = services_.workspace->application(pid);
+            application && application->isHidden())
           application->unhide();
       }
       wa::raiseWithCodes(services_, window, minimized);
@@ -311,11 +342,11 @@ std::optional<vidoduro::Rect> NativeHelperSystem::windowFrame(const HelperElemen
   return quaymatekit::WindowFrameWriter::frame(services_, window);
 }
 
-quaymatekit::WindowFrameWriter::Outcome NativeHelperSystem::setWindowFrame(const HelperElement& window,
-                                                                           const vidoduro::Rect& frame,
-                                                                           const vidoduro::Rect& current,
-                                                                           const vidoduro::Rect& within) {
-  if (!window || !services_.accessibility) return quaymatekit::WindowFrameWriter::Outcome::unchanged;
+quaymatekit::WindowFrameWriter::Outcome NativeHelperSystem::setWindowFrame(
+    const HelperElement& window, const vidoduro::Rect& frame, const vidoduro::Rect& current,
+    const vidoduro::Rect& within) {
+  if (!window || !services_.accessibility)
+    return quaymatekit::WindowFrameWriter::Outcome::unchanged;
   return quaymatekit::WindowFrameWriter::write(services_, window, frame, current, within);
 }
 
@@ -331,8 +362,9 @@ void NativeHelperSystem::picture(std::uint32_t window, std::int64_t maxPixels,
     completion(HelperPictureResult::failed());
     return;
   }
-  const auto found = std::find_if(content->begin(), content->end(),
-                                  [&](const platform::ShareableWindow& w) { return w.windowID == window; });
+  const auto found =
+      std::find_if(content->begin(), content->end(),
+                   [&](const platform::ShareableWindow& w) { return w.windowID == window; });
   if (found == content->end()) {
     completion(HelperPictureResult::refused());
     return;
@@ -349,14 +381,17 @@ void NativeHelperSystem::picture(std::uint32_t window, std::int64_t maxPixels,
     }
   }
   const auto owner = found->ownerPid ? app(*found->ownerPid) : std::nullopt;
-  if (!ordinaryLayer || !owner || owner->pid == selfPid() || !owner->isRegular || owner->isTerminated) {
+  if (!ordinaryLayer || !owner || owner->pid == selfPid() || !owner->isRegular ||
+      owner->isTerminated) {
     completion(HelperPictureResult::refused());
     return;
   }
   const double side = static_cast<double>(maxPixels);
   quaymatekit::WindowCapture::captureImage(
-      *services_.screenCapture, *services_.windowServer, *found, vidoduro::Size{side, side}, std::nullopt,
-      [completion = std::move(completion)](std::optional<platform::Image> image, std::optional<platform::PlatformError>) {
+      *services_.screenCapture, *services_.windowServer, *found, vidoduro::Size{side, side},
+      std::nullopt,
+      [completion = std::move(completion)](std::optional<platform::Image> image,
+                                           std::optional<platform::PlatformError>) {
         if (!image) {
           completion(HelperPictureResult::failed());
           return;
@@ -370,9 +405,11 @@ void NativeHelperSystem::picture(std::uint32_t window, std::int64_t maxPixels,
       });
 }
 
-std::optional<HelperStopAction> NativeHelperSystem::observeWindows(std::int32_t pid, std::function<void()> fired) {
+std::optional<HelperStopAction> NativeHelperSystem::observeWindows(std::int32_t pid,
+                                                                   std::function<void()> fired) {
   if (!services_.accessibility) return std::nullopt;
-  std::vector<std::string_view> notifications(wa::windowNotifications.begin(), wa::windowNotifications.end());
+  std::vector<std::string_view> notifications(wa::windowNotifications.begin(),
+                                              wa::windowNotifications.end());
   notifications.push_back(platform::ax::name::windowMoved);
   auto stop = wa::observeWindows(services_, pid, notifications, std::move(fired));
   if (!stop) return std::nullopt;
@@ -394,26 +431,32 @@ bool NativeHelperSystem::quit(std::int32_t pid, bool force) {
   return force ? application->forceTerminate() : application->terminate();
 }
 
-HelperKeyOutcome NativeHelperSystem::sendKey(HelperKeyStroke key, std::int32_t pid, const std::function<bool()>& recheck) {
+HelperKeyOutcome NativeHelperSystem::sendKey(HelperKeyStroke key, std::int32_t pid,
+                                             const std::function<bool()>& recheck) {
   if (!services_.accessibility || !services_.keyboard) return HelperKeyOutcome::eventsUnavailable;
   using Outcome = quaymatekit::KeyCommandCore::Outcome;
-  switch (quaymatekit::KeyCommandCore::send(*services_.accessibility, *services_.keyboard, key.keyCode, key.flags, pid,
-                                            recheck)) {
-    case Outcome::sent: return HelperKeyOutcome::sent;
-    case Outcome::eventsUnavailable: return HelperKeyOutcome::eventsUnavailable;
-    case Outcome::targetRefused: return HelperKeyOutcome::targetRefused;
+  switch (quaymatekit::KeyCommandCore::send(*services_.accessibility, *services_.keyboard,
+                                            key.keyCode, key.flags, pid, recheck)) {
+    case Outcome::sent:
+      return HelperKeyOutcome::sent;
+    case Outcome::eventsUnavailable:
+      return HelperKeyOutcome::eventsUnavailable;
+    case Outcome::targetRefused:
+      return HelperKeyOutcome::targetRefused;
   }
   return HelperKeyOutcome::eventsUnavailable;
 }
 
 bool NativeHelperSystem::changeBrightness(float delta) {
-  if (!brightness_ || !brightness_->get || !brightness_->set || !services_.windowServer) return false;
+  if (!brightness_ || !brightness_->get || !brightness_->set || !services_.windowServer)
+    return false;
   const auto main = services_.windowServer->mainDisplay();
   if (!main) return false;
   const auto displays = services_.windowServer->activeDisplays();
   if (!displays) return false;
-  const bool builtIn = std::any_of(displays->begin(), displays->end(),
-                                   [&](const platform::DisplayInfo& d) { return d.id == *main && d.builtIn; });
+  const bool builtIn =
+      std::any_of(displays->begin(), displays->end(),
+                  [&](const platform::DisplayInfo& d) { return d.id == *main && d.builtIn; });
   if (!builtIn) return false;
   const auto current = brightness_->get(*main);
   if (!current) return false;
@@ -431,7 +474,8 @@ std::optional<HelperMenuPlan> NativeHelperSystem::appMenuPlan(std::int32_t pid, 
   return quaymatekit::AppMenuAccess::plan(*menus, isFinder);
 }
 
-bool NativeHelperSystem::performMenuEntry(const HelperElement& item, const quaymatekit::AppMenuAccess::MenuEntry& expected,
+bool NativeHelperSystem::performMenuEntry(const HelperElement& item,
+                                          const quaymatekit::AppMenuAccess::MenuEntry& expected,
                                           bool isCommandN, std::int32_t pid) {
   if (!item || !services_.accessibility) return false;
   return quaymatekit::AppMenuAccess::perform(services_, item, expected, isCommandN, pid);
@@ -446,12 +490,14 @@ bool NativeHelperSystem::showAllWindows(const std::string& bundlePath) {
 
 bool NativeHelperSystem::isTrashFull() {
   if (!trash_) return false;
-  return quaymatekit::Trash::isFull([this](std::string_view key) { return dockPreference(key); }, *trash_);
+  return quaymatekit::Trash::isFull([this](std::string_view key) { return dockPreference(key); },
+                                    *trash_);
 }
 
 void NativeHelperSystem::openTrash() {
   if (!trash_ || !folderOpener_ || !services_.mainLoop) return;
-  services_.mainLoop->post([trash = *trash_, opener = folderOpener_] { quaymatekit::Trash::open(trash, *opener); });
+  services_.mainLoop->post(
+      [trash = *trash_, opener = folderOpener_] { quaymatekit::Trash::open(trash, *opener); });
 }
 
 void NativeHelperSystem::emptyTrash(std::function<void(bool)> completion) {
@@ -475,8 +521,9 @@ bool NativeHelperSystem::relaunchFinder() {
 
 // ---- media players
 
-void NativeHelperSystem::mediaNowPlaying(vidoduro::MediaPlayer, std::int32_t pid,
-                                         std::function<void(vidoduro::MediaNowPlaying)> completion) {
+void NativeHelperSystem::mediaNowPlaying(
+    vidoduro::MediaPlayer, std::int32_t pid,
+    std::function<void(vidoduro::MediaNowPlaying)> completion) {
   if (!completion) completion = [](vidoduro::MediaNowPlaying) {};
   mediaQueue_->post([events = services_.appleEvents, pid, completion = std::move(completion)] {
     if (!events) {
@@ -487,24 +534,27 @@ void NativeHelperSystem::mediaNowPlaying(vidoduro::MediaPlayer, std::int32_t pid
   });
 }
 
-void NativeHelperSystem::mediaCommand(vidoduro::MediaPlayer player, std::int32_t pid, vidoduro::MediaCommand command,
-                                      std::function<void(std::optional<HelperFailure>)> completion) {
+void NativeHelperSystem::mediaCommand(
+    vidoduro::MediaPlayer player, std::int32_t pid, vidoduro::MediaCommand command,
+    std::function<void(std::optional<HelperFailure>)> completion) {
   if (!completion) completion = [](std::optional<HelperFailure>) {};
-  mediaQueue_->post([events = services_.appleEvents, player, pid, command, completion = std::move(completion)] {
-    if (!events) {
-      completion(HelperFailure::systemRefused);
-      return;
-    }
-    using Failure = quaymatekit::MediaAppleEvents::Failure;
-    const auto failure = quaymatekit::MediaAppleEvents::perform(*events, command, player, pid, mediaTimeout);
-    if (!failure) {
-      completion(std::nullopt);
-    } else if (*failure == Failure::notPermitted) {
-      completion(HelperFailure::permissionMissing);
-    } else {
-      completion(HelperFailure::systemRefused);
-    }
-  });
+  mediaQueue_->post(
+      [events = services_.appleEvents, player, pid, command, completion = std::move(completion)] {
+        if (!events) {
+          completion(HelperFailure::systemRefused);
+          return;
+        }
+        using Failure = quaymatekit::MediaAppleEvents::Failure;
+        const auto failure =
+            quaymatekit::MediaAppleEvents::perform(*events, command, player, pid, mediaTimeout);
+        if (!failure) {
+          completion(std::nullopt);
+        } else if (*failure == Failure::notPermitted) {
+          completion(HelperFailure::permissionMissing);
+        } else {
+          completion(HelperFailure::systemRefused);
+        }
+      });
 }
 
 }  // namespace quaymate

@@ -12,6 +12,7 @@
 #include "Platform/Services.hpp"
 #include "Platform/Trash/TrashFolder.hpp"
 #include "Quaymate/HelperSystem.hpp"
+#include "Quaymate/PromptedPermissions.hpp"
 #include "QuaymateKit/BuiltInBrightnessSource.hpp"
 #include "QuaymateKit/SystemDockEdgeClamp.hpp"
 #include "QuaymateKit/SystemDockVisibility.hpp"
@@ -89,7 +90,8 @@ class NativeHelperSystem final : public HelperSystem {
     std::shared_ptr<HelperEdgeClamping> edgeClamp;
     // Default: the display-services library, loaded on first use outside any sandbox.
     std::optional<quaymatekit::BuiltInBrightnessSource> brightness;
-    // Default: the user's XDG Trash; with none (no absolute home), the Trash is empty and never opened.
+    // Default: the user's XDG Trash; with none (no absolute home), the Trash is empty and never
+    // opened.
     std::optional<platform::TrashFolder> trash;
     // Default: xdg-open.
     std::shared_ptr<platform::FolderOpener> folderOpener;
@@ -120,7 +122,7 @@ class NativeHelperSystem final : public HelperSystem {
   std::int32_t selfPid() const override { return services_.selfPid; }
 
   vidoduro::HelperSystemDock systemDock() override;
-  void setSystemDockHidden(bool hidden) override;
+  bool setSystemDockHidden(bool hidden) override;
   void forceRestoreSystemDock() override;
   void finishSystemDockHide() override;
   void restartIgnoredSystemDockHide() override;
@@ -128,22 +130,28 @@ class NativeHelperSystem final : public HelperSystem {
   void restoreSystemDockIfHiddenByHelper() override;
 
   std::vector<HelperListedWindow> windows(std::int32_t pid) override;
-  void perform(vidoduro::HelperWindowAction action, const HelperElement& window, std::int32_t pid) override;
+  void perform(vidoduro::HelperWindowAction action, const HelperElement& window,
+               std::int32_t pid) override;
   std::optional<vidoduro::Rect> displayBounds(vidoduro::Point containing) override;
   std::optional<vidoduro::Rect> windowFrame(const HelperElement& window) override;
-  quaymatekit::WindowFrameWriter::Outcome setWindowFrame(const HelperElement& window, const vidoduro::Rect& frame,
+  quaymatekit::WindowFrameWriter::Outcome setWindowFrame(const HelperElement& window,
+                                                         const vidoduro::Rect& frame,
                                                          const vidoduro::Rect& current,
                                                          const vidoduro::Rect& within) override;
-  void picture(std::uint32_t window, std::int64_t maxPixels, std::function<void(HelperPictureResult)> completion) override;
-  std::optional<HelperStopAction> observeWindows(std::int32_t pid, std::function<void()> fired) override;
+  void picture(std::uint32_t window, std::int64_t maxPixels,
+               std::function<void(HelperPictureResult)> completion) override;
+  std::optional<HelperStopAction> observeWindows(std::int32_t pid,
+                                                 std::function<void()> fired) override;
 
   std::optional<std::map<std::string, std::string>> badges() override;
   bool quit(std::int32_t pid, bool force) override;
-  HelperKeyOutcome sendKey(HelperKeyStroke key, std::int32_t pid, const std::function<bool()>& recheck) override;
+  HelperKeyOutcome sendKey(HelperKeyStroke key, std::int32_t pid,
+                           const std::function<bool()>& recheck) override;
   bool changeBrightness(float delta) override;
   std::optional<HelperMenuPlan> appMenuPlan(std::int32_t pid, bool isFinder) override;
-  bool performMenuEntry(const HelperElement& item, const quaymatekit::AppMenuAccess::MenuEntry& expected,
-                        bool isCommandN, std::int32_t pid) override;
+  bool performMenuEntry(const HelperElement& item,
+                        const quaymatekit::AppMenuAccess::MenuEntry& expected, bool isCommandN,
+                        std::int32_t pid) override;
   bool showAllWindows(const std::string& bundlePath) override;
 
   bool isTrashFull() override;
@@ -153,8 +161,9 @@ class NativeHelperSystem final : public HelperSystem {
 
   void mediaNowPlaying(vidoduro::MediaPlayer player, std::int32_t pid,
                        std::function<void(vidoduro::MediaNowPlaying)> completion) override;
-  void mediaCommand(vidoduro::MediaPlayer player, std::int32_t pid, vidoduro::MediaCommand command,
-                    std::function<void(std::optional<vidoduro::HelperFailure>)> completion) override;
+  void mediaCommand(
+      vidoduro::MediaPlayer player, std::int32_t pid, vidoduro::MediaCommand command,
+      std::function<void(std::optional<vidoduro::HelperFailure>)> completion) override;
 
  private:
   // Switches the pointer guard off on the main thread and waits for it.

@@ -49,12 +49,14 @@ bool within(double a, double b, double tolerance) { return std::fabs(a - b) <= t
 
 bool framesAgree(const vidoduro::Rect& a, const vidoduro::Rect& b, double tolerance) {
   return within(a.origin.x, b.origin.x, tolerance) && within(a.origin.y, b.origin.y, tolerance) &&
-         within(a.size.width, b.size.width, tolerance) && within(a.size.height, b.size.height, tolerance);
+         within(a.size.width, b.size.width, tolerance) &&
+         within(a.size.height, b.size.height, tolerance);
 }
 
 }  // namespace
 
-std::uint32_t HelperHandles::take(std::uint32_t& next, const std::function<bool(std::uint32_t)>& inUse) {
+std::uint32_t HelperHandles::take(std::uint32_t& next,
+                                  const std::function<bool(std::uint32_t)>& inUse) {
   for (;;) {
     const std::uint32_t handle = next == 0 ? 1 : next;
     next = handle == UINT32_MAX ? 1 : handle + 1;
@@ -62,8 +64,8 @@ std::uint32_t HelperHandles::take(std::uint32_t& next, const std::function<bool(
   }
 }
 
-HelperExecutor::HelperExecutor(std::shared_ptr<HelperSystem> system, std::shared_ptr<HelperWindowEvents> windowEvents,
-                               Clock clock)
+HelperExecutor::HelperExecutor(std::shared_ptr<HelperSystem> system,
+                               std::shared_ptr<HelperWindowEvents> windowEvents, Clock clock)
     : system_(std::move(system)), clock_(std::move(clock)), windowEvents_(std::move(windowEvents)) {
   if (!clock_) clock_ = [] { return vidoduro::dispatch::UptimeClock::shared().now(); };
 }
@@ -72,7 +74,8 @@ const HelperOperationSet& HelperExecutor::operations() {
   static const HelperOperationSet offered = [] {
     HelperOperationSet set;
     for (HelperOperation operation : vidoduro::allCases<HelperOperation>()) {
-      if (operation != HelperOperation::windowAvoid && operation != HelperOperation::fullScreenMakeRoom) {
+      if (operation != HelperOperation::windowAvoid &&
+          operation != HelperOperation::fullScreenMakeRoom) {
         set.insert(operation);
       }
     }
@@ -107,8 +110,10 @@ std::vector<HelperPermission> HelperExecutor::missingPermissions() const {
 
 void HelperExecutor::perform(const HelperRequest& request, Reply reply) {
   if (request.problem()) return reply(failed(HelperFailure::invalidRequest));
-  if (operations().count(request.operation()) == 0) return reply(failed(HelperFailure::unsupported));
-  if (auto permission = request.requiredPermission(); permission && !system_->isGranted(*permission)) {
+  if (operations().count(request.operation()) == 0)
+    return reply(failed(HelperFailure::unsupported));
+  if (auto permission = request.requiredPermission();
+      permission && !system_->isGranted(*permission)) {
     // The reply does not wait for the prompt; the system shows it at most once per process.
     system_->requestPermission(*permission);
     return reply(failed(HelperFailure::permissionMissing));
@@ -126,7 +131,9 @@ std::optional<HelperAppInfo> HelperExecutor::regularApp(std::int32_t pid) const 
 bool HelperExecutor::takePicture() {
   const double now = clock_();
   if (pictureStamp_) {
-    pictureBudget_ = std::min(pictureCapacity, pictureBudget_ + pictureRefillPerSecond * std::max(0.0, now - *pictureStamp_));
+    pictureBudget_ =
+        std::min(pictureCapacity,
+                 pictureBudget_ + pictureRefillPerSecond * std::max(0.0, now - *pictureStamp_));
   }
   pictureStamp_ = now;
   if (pictureBudget_ >= pictureCost) {
@@ -179,8 +186,8 @@ std::vector<vidoduro::HelperWindow> HelperExecutor::list(std::int32_t pid) {
       });
     }
     handles_[*handle] = WindowEntry{pid, window.element};
-    out.push_back(vidoduro::HelperWindow{*handle, window.title, window.frame, window.minimized, window.main,
-                                         window.windowNumber});
+    out.push_back(vidoduro::HelperWindow{*handle, window.title, window.frame, window.minimized,
+                                         window.main, window.windowNumber});
   }
   return out;
 }
@@ -199,8 +206,9 @@ vidoduro::HelperAppMenuEntries HelperExecutor::listMenuEntries(std::int32_t pid,
   if (!plan) return vidoduro::HelperAppMenuEntries::none();
 
   auto registered = [&](const HelperMenuPlan::Item& item) {
-    const std::uint32_t handle = HelperHandles::take(
-        nextMenuHandle_, [&](std::uint32_t candidate) { return menuHandles_.count(candidate) != 0; });
+    const std::uint32_t handle = HelperHandles::take(nextMenuHandle_, [&](std::uint32_t candidate) {
+      return menuHandles_.count(candidate) != 0;
+    });
     menuHandles_[handle] = MenuEntry{pid, item.handle, item.entry, item.isCommandN};
     return vidoduro::HelperAppMenuItem{handle, vidoduro::TextHygiene::display(item.title)};
   };
@@ -208,7 +216,8 @@ vidoduro::HelperAppMenuEntries HelperExecutor::listMenuEntries(std::int32_t pid,
   vidoduro::HelperAppMenuEntries entries;
   entries.newWindow = registered(plan->newWindow);
   if (plan->choices) {
-    vidoduro::HelperAppMenuChoiceGroup group{vidoduro::TextHygiene::display(plan->choices->title), {}};
+    vidoduro::HelperAppMenuChoiceGroup group{vidoduro::TextHygiene::display(plan->choices->title),
+                                             {}};
     for (const auto& item : plan->choices->items) group.items.push_back(registered(item));
     entries.choices = std::move(group);
   }
@@ -223,15 +232,18 @@ void HelperExecutor::dispatch(const HelperRequest& request, const Reply& reply) 
   // The media requests name a player and an app that must be that player.
   auto playerApp = [&](vidoduro::MediaPlayer player, std::int32_t pid) {
     auto app = regularApp(pid);
-    return app && app->bundleIdentifier && *app->bundleIdentifier == vidoduro::bundleIdentifier(player);
+    return app && app->bundleIdentifier &&
+           *app->bundleIdentifier == vidoduro::bundleIdentifier(player);
   };
 
   std::visit(
       Overloaded{
-          [&](const Request::SystemDockState&) { reply(HelperReply::systemDock(sys.systemDock())); },
+          [&](const Request::SystemDockState&) {
+            reply(HelperReply::systemDock(sys.systemDock()));
+          },
           [&](const Request::SetSystemDockHidden& r) {
-            sys.setSystemDockHidden(r.hidden);
-            reply(HelperReply::done());
+            // A write the system refused stops the step: the Dock did not change as asked.
+            reply(doneOr(sys.setSystemDockHidden(r.hidden)));
           },
           [&](const Request::ForceRestoreSystemDock&) {
             sys.forceRestoreSystemDock();
@@ -278,9 +290,15 @@ void HelperExecutor::dispatch(const HelperRequest& request, const Reply& reply) 
             if (!takePicture()) return reply(failed(HelperFailure::systemRefused));
             sys.picture(r.window, r.maxPixels, [reply](HelperPictureResult result) {
               std::visit(Overloaded{
-                             [&](HelperPictureResult::Png& png) { reply(HelperReply::picture(std::move(png.data))); },
-                             [&](HelperPictureResult::Refused&) { reply(failed(HelperFailure::targetRefused)); },
-                             [&](HelperPictureResult::Failed&) { reply(failed(HelperFailure::systemRefused)); },
+                             [&](HelperPictureResult::Png& png) {
+                               reply(HelperReply::picture(std::move(png.data)));
+                             },
+                             [&](HelperPictureResult::Refused&) {
+                               reply(failed(HelperFailure::targetRefused));
+                             },
+                             [&](HelperPictureResult::Failed&) {
+                               reply(failed(HelperFailure::systemRefused));
+                             },
                          },
                          result.kind);
             });
@@ -289,13 +307,15 @@ void HelperExecutor::dispatch(const HelperRequest& request, const Reply& reply) 
           [&](const Request::Media&) { reply(failed(HelperFailure::unsupported)); },
           [&](const Request::Badges&) {
             auto labels = sys.badges();
-            reply(labels ? HelperReply::badges(std::move(*labels)) : failed(HelperFailure::systemRefused));
+            reply(labels ? HelperReply::badges(std::move(*labels))
+                         : failed(HelperFailure::systemRefused));
           },
           [&](const Request::Quit& r) {
             auto app = regularApp(r.pid);
             if (!app) return targetRefused();
             // Quitting the Finder would take the desktop with it.
-            if (app->bundleIdentifier && *app->bundleIdentifier == finderBundleIdentifier) return targetRefused();
+            if (app->bundleIdentifier && *app->bundleIdentifier == finderBundleIdentifier)
+              return targetRefused();
             reply(doneOr(sys.quit(r.pid, r.force)));
           },
           [&](const Request::TrashFull&) { reply(HelperReply::trashFull(sys.isTrashFull())); },
@@ -303,7 +323,9 @@ void HelperExecutor::dispatch(const HelperRequest& request, const Reply& reply) 
             sys.openTrash();
             reply(HelperReply::done());
           },
-          [&](const Request::EmptyTrash&) { sys.emptyTrash([reply](bool ok) { reply(doneOr(ok)); }); },
+          [&](const Request::EmptyTrash&) {
+            sys.emptyTrash([reply](bool ok) { reply(doneOr(ok)); });
+          },
           [&](const Request::Key& r) {
             auto app = regularApp(r.pid);
             if (!app || !app->isFrontmost) return targetRefused();
@@ -331,8 +353,10 @@ void HelperExecutor::dispatch(const HelperRequest& request, const Reply& reply) 
             if (!regularApp(r.pid)) return targetRefused();
             const std::int32_t pid = r.pid;
             std::shared_ptr<HelperSystem> system = system_;
-            auto failure = windowEvents_->watch(
-                pid, [system, pid](HelperWindowEvents::Action fired) { return system->observeWindows(pid, std::move(fired)); });
+            auto failure =
+                windowEvents_->watch(pid, [system, pid](HelperWindowEvents::Action fired) {
+                  return system->observeWindows(pid, std::move(fired));
+                });
             reply(failure ? failed(*failure) : HelperReply::done());
           },
           [&](const Request::UnwatchWindows& r) {
@@ -342,7 +366,8 @@ void HelperExecutor::dispatch(const HelperRequest& request, const Reply& reply) 
           [&](const Request::AppMenuEntries& r) {
             auto app = regularApp(r.pid);
             if (!app) return targetRefused();
-            const bool isFinder = app->bundleIdentifier && *app->bundleIdentifier == finderBundleIdentifier;
+            const bool isFinder =
+                app->bundleIdentifier && *app->bundleIdentifier == finderBundleIdentifier;
             reply(HelperReply::appMenuEntries(listMenuEntries(r.pid, isFinder)));
           },
           [&](const Request::PerformAppMenuEntry& r) {
@@ -351,9 +376,12 @@ void HelperExecutor::dispatch(const HelperRequest& request, const Reply& reply) 
             if (found == menuHandles_.end() || found->second.pid != r.pid) return targetRefused();
             // Copied: the system call may take long, and the entry must not change under it.
             const MenuEntry stored = found->second;
-            reply(doneOr(sys.performMenuEntry(stored.element, stored.entry, stored.isCommandN, r.pid)));
+            reply(doneOr(
+                sys.performMenuEntry(stored.element, stored.entry, stored.isCommandN, r.pid)));
           },
-          [&](const Request::ShowAllWindows& r) { reply(doneOr(sys.showAllWindows(r.bundlePath))); },
+          [&](const Request::ShowAllWindows& r) {
+            reply(doneOr(sys.showAllWindows(r.bundlePath)));
+          },
           [&](const Request::RelaunchFinder&) { reply(doneOr(sys.relaunchFinder())); },
           [&](const Request::MediaNowPlaying& r) {
             if (!playerApp(r.player, r.pid)) return targetRefused();
@@ -363,23 +391,26 @@ void HelperExecutor::dispatch(const HelperRequest& request, const Reply& reply) 
           },
           [&](const Request::MediaCommand& r) {
             if (!playerApp(r.player, r.pid)) return targetRefused();
-            sys.mediaCommand(r.player, r.pid, r.command, [reply](std::optional<HelperFailure> failure) {
-              reply(failure ? failed(*failure) : HelperReply::done());
-            });
+            sys.mediaCommand(r.player, r.pid, r.command,
+                             [reply](std::optional<HelperFailure> failure) {
+                               reply(failure ? failed(*failure) : HelperReply::done());
+                             });
           },
       },
       request.kind);
 }
 
-std::vector<std::uint32_t> HelperExecutor::windowNumbers(const std::vector<AccessibilityWindow>& windows,
-                                                         const std::vector<ServerWindow>& serverWindows) {
+std::vector<std::uint32_t> HelperExecutor::windowNumbers(
+    const std::vector<AccessibilityWindow>& windows,
+    const std::vector<ServerWindow>& serverWindows) {
   std::set<std::uint32_t> used;
   std::vector<std::uint32_t> numbers;
   numbers.reserve(windows.size());
   for (const auto& window : windows) {
     std::vector<const ServerWindow*> candidates;
     for (const auto& server : serverWindows) {
-      if (used.count(server.number) == 0 && framesAgree(server.frame, window.frame, pairingTolerance)) {
+      if (used.count(server.number) == 0 &&
+          framesAgree(server.frame, window.frame, pairingTolerance)) {
         candidates.push_back(&server);
       }
     }

@@ -1,5 +1,6 @@
 // The agent and the client tool as programs: started, talked to over the socket, ended.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -14,13 +15,12 @@
 #include <thread>
 #include <vector>
 
-#include <gtest/gtest.h>
-
+#include "Platform/IPC/HelperSocket.hpp"
 #include "Platform/IPC/IpcTestFolder.hpp"
 #include "Platform/IPC/PeerProcess.hpp"
 #include "Quaymate/CodeIdentity.hpp"
 #include "Quaymate/HelperAgent.hpp"
-#include "VidoDuro/Protocol/HelperClientConnection.hpp"
+#include "TestSupport/Eventually.hpp"
 #include "VidoDuro/Protocol/HelperProtocol.hpp"
 #include "VidoDuro/Support/JsonCoding.hpp"
 #include "VidoDuro/Support/JsonDecoder.hpp"
@@ -58,7 +58,8 @@ TEST(AgentMode, OnlyTheExactArgumentSelectsAgentMode) {
       joined += "[" + argument + "]";
     }
     SCOPED_TRACE(joined);
-    EXPECT_EQ(quaymate::HelperAgent::isAgentMode(static_cast<int>(argv.size()), argv.data()), c.agent);
+    EXPECT_EQ(quaymate::HelperAgent::isAgentMode(static_cast<int>(argv.size()), argv.data()),
+              c.agent);
   }
 }
 
@@ -72,13 +73,15 @@ quaymate::CodeIdentity theApp() {
   identity.teamIdentifier = "ZQ7TW3KX0B";
   identity.anchor = "apple generic";
   identity.certificateFields = {"1.2.840.113635.100.6.1.9"};
-  identity.entitlements["com.apple.application-identifier"] = {std::string("ZQ7TW3KX0B.com.Orvell.Pelmora")};
+  identity.entitlements["com.apple.application-identifier"] = {
+      std::string("ZQ7TW3KX0B.com.Orvell.Pelmora")};
   identity.entitlements["com.apple.security.app-sandbox"] = {true};
   return identity;
 }
 
 // Starts a program with extra environment variables; it reads `input` and writes to `output`.
-pid_t spawn(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& extra,
+pid_t spawn(const std::vector<std::string>& arguments,
+            const std::map<std::string, std::string>& extra,
             const std::string& output = "/dev/null", const std::string& input = "/dev/null") {
   std::vector<std::string> environment;
   for (char** entry = environ; *entry; ++entry) {
@@ -133,7 +136,8 @@ struct Agent {
   std::string socket = folder.path + "/" + HelperProtocol::machServiceName("ZQ7TW3KX0B");
   pid_t pid = -1;
 
-  explicit Agent(const std::vector<std::string>& trusted) {
+  explicit Agent(const std::vector<std::string>& trusted,
+                 const std::string& program = QUAYMATE_AGENT_PATH) {
     std::ofstream out(store);
     out << "{\"clients\":[";
     for (std::size_t i = 0; i < trusted.size(); ++i) {
@@ -143,9 +147,8 @@ struct Agent {
     out << "]}";
     out.close();
     ::chmod(store.c_str(), 0600);
-    pid = spawn({QUAYMATE_AGENT_PATH, "--agent"}, environment());
-    for (int i = 0; i < 500 && ::access(socket.c_str(), F_OK) != 0; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    pid = spawn({program, "--agent"}, environment());
+    testsupport::eventually([&] { return ::access(socket.c_str(), F_OK) == 0; });
   }
   ~Agent() {
     if (pid > 0 && !waitFor(pid, 0)) {
@@ -155,8 +158,10 @@ struct Agent {
   }
   std::map<std::string, std::string> environment() const {
     // Preference domains and the Trash live in the private folder too: nothing of the user's.
+    // The desktop is the one shipped beside the program, whatever the caller's environment says.
     return {{"QUAYMATE_SOCKET_DIR", folder.path},
             {"QUAYMATE_TRUST_STORE", store},
+            {"QUAYMATE_DESKTOP", ""},
             {"HOME", folder.path},
             {"XDG_CONFIG_HOME", folder.path + "/config"},
             {"XDG_DATA_HOME", folder.path + "/data"}};
@@ -190,10 +195,48 @@ std::optional<bool> dockAutohide(const std::string& path) {
 
 }  // namespace
 
+#if defined(VD_CMAKE_COMMAND) && defined(VD_BINARY_DIR) && defined(VD_SOURCE_DIR)
+TEST(AgentProgram, InstalledHelperServesOnTheDesktopShippedBesideIt) {
+  ipctest::TempFolder prefix;
+  const std::string log = prefix.path + "/install.log";
+  const pid_t installer = spawn({VD_CMAKE_COMMAND, "--install", VD_BINARY_DIR, "--prefix",
+                                 prefix.path + "/root", "--component", "helper"},
+                                {{"PATH", "/usr/bin:/bin"}}, log);
+  ASSERT_GT(installer, 0);
+  ASSERT_EQ(waitFor(installer, 120), 0) << readFile(log);
+  const std::string contents = prefix.path + "/root/Quaymate.app/Contents";
+  const std::string program = contents + "/MacOS/Quaymate";
+  ASSERT_EQ(::access((contents + "/Resources/Desktops/standard.json").c_str(), R_OK), 0)
+      << readFile(log);
+  // Nothing in the installed program leads back into the source or the build tree.
+  const std::string bytes = readFile(program);
+  ASSERT_FALSE(bytes.empty());
+  EXPECT_EQ(bytes.find(VD_SOURCE_DIR "/Tests"), std::string::npos);
+  EXPECT_EQ(bytes.find(VD_BINARY_DIR "/Sources"), std::string::npos);
+
+  Agent agent({"/proc/self/exe"}, program);
+  ASSERT_GT(agent.pid, 0);
+  auto client = platform::ipc::connectToHelper(agent.socket);
+  EXPECT_EQ(client->hello(2).version, 5);
+  // Notes of the shipped desktop answers with its windows.
+  const auto reply = client->perform(HelperRequest::windows(501));
+  ASSERT_TRUE(reply.as<HelperReply::Windows>()) << HelperProtocol::encode(reply);
+  EXPECT_FALSE(reply.as<HelperReply::Windows>()->windows.empty());
+  client->invalidate();
+  EXPECT_EQ(agent.terminate(), 0);
+
+  // The shipped file is the one in use: unreadable, the agent cannot start.
+  std::ofstream(contents + "/Resources/Desktops/standard.json") << "not a desktop";
+  Agent broken({"/proc/self/exe"}, program);
+  EXPECT_EQ(waitFor(broken.pid, 20), 1);
+  broken.pid = -1;
+}
+#endif
+
 TEST(AgentProgram, ServesATrustedClientAndEndsWithStatusZeroOnSigterm) {
   Agent agent({"/proc/self/exe"});
   ASSERT_GT(agent.pid, 0);
-  auto client = HelperClientConnection::connect(agent.socket);
+  auto client = platform::ipc::connectToHelper(agent.socket);
   const auto answer = client->hello(2);
   EXPECT_EQ(answer.version, 5);
   EXPECT_EQ(answer.operations.size(), 19u);
@@ -202,26 +245,29 @@ TEST(AgentProgram, ServesATrustedClientAndEndsWithStatusZeroOnSigterm) {
   const auto windows = client->perform(HelperRequest::windows(501));
   ASSERT_TRUE(windows.as<HelperReply::Windows>()) << HelperProtocol::encode(windows);
   EXPECT_FALSE(windows.as<HelperReply::Windows>()->windows.empty());
-  EXPECT_EQ(client->perform(HelperRequest::windows(agent.pid)), HelperReply::failed(HelperFailure::targetRefused));
+  EXPECT_EQ(client->perform(HelperRequest::windows(agent.pid)),
+            HelperReply::failed(HelperFailure::targetRefused));
   // The macOS Dock is hidden and read back through the preference domains in the private folder.
   EXPECT_EQ(client->perform(HelperRequest::setSystemDockHidden(true)), HelperReply::done());
   EXPECT_EQ(client->perform(HelperRequest::finishSystemDockHide()), HelperReply::done());
   const auto dock = client->perform(HelperRequest::systemDockState());
   ASSERT_TRUE(dock.as<HelperReply::SystemDock>()) << HelperProtocol::encode(dock);
-  EXPECT_TRUE(dock.as<HelperReply::SystemDock>()->dock.hiddenByHelper) << HelperProtocol::encode(dock);
+  EXPECT_TRUE(dock.as<HelperReply::SystemDock>()->dock.hiddenByHelper)
+      << HelperProtocol::encode(dock);
   const std::string dockFile = agent.folder.path + "/config/Pelmora/com.apple.dock.json";
   EXPECT_EQ(dockAutohide(dockFile), true);
   // The client is still connected, so only the termination step can show the macOS Dock again.
   EXPECT_EQ(agent.terminate(), 0);
   EXPECT_EQ(dockAutohide(dockFile), false) << readFile(dockFile);
   EXPECT_NE(::access(agent.socket.c_str(), F_OK), 0) << "the socket goes with the agent";
-  EXPECT_EQ(client->perform(HelperRequest::trashFull()), HelperReply::failed(HelperFailure::noReply));
+  EXPECT_EQ(client->perform(HelperRequest::trashFull()),
+            HelperReply::failed(HelperFailure::noReply));
 }
 
 TEST(AgentProgram, RefusesAnUntrustedClientAndKeepsServing) {
   Agent agent({});
   ASSERT_GT(agent.pid, 0);
-  auto stranger = HelperClientConnection::connect(agent.socket);
+  auto stranger = platform::ipc::connectToHelper(agent.socket);
   EXPECT_THROW(stranger->hello(5), vidoduro::HelperConnectionError);
   EXPECT_FALSE(waitFor(agent.pid, 0.2)) << "a refused peer does not end the agent";
   EXPECT_EQ(agent.terminate(), 0);
@@ -231,7 +277,7 @@ TEST(AgentProgram, EndsByItselfAfterTenSecondsWithoutClients) {
   Agent agent({"/proc/self/exe"});
   ASSERT_GT(agent.pid, 0);
   {
-    auto client = HelperClientConnection::connect(agent.socket);
+    auto client = platform::ipc::connectToHelper(agent.socket);
     client->hello(5);
     EXPECT_EQ(client->perform(HelperRequest::trashFull()).caseName(), "trashFull");
   }
@@ -245,7 +291,8 @@ TEST(AgentProgram, WithoutTheAgentArgumentRunsSetupMode) {
   // status 0. Run outside an application bundle, it has no login item to register, and its
   // home and config folders are temporary ones so nothing of the user's is touched.
   for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{QUAYMATE_AGENT_PATH}, std::vector<std::string>{QUAYMATE_AGENT_PATH, "--agent=1"}}) {
+       {std::vector<std::string>{QUAYMATE_AGENT_PATH},
+        std::vector<std::string>{QUAYMATE_AGENT_PATH, "--agent=1"}}) {
     ipctest::TempFolder home;
     const std::string output = home.path + "/out.txt";
     const pid_t pid = spawn(arguments,
@@ -268,7 +315,8 @@ TEST(ClientTool, TalksToTheAgentAndFailsWithoutOne) {
   Agent agent({QUAYMATE_CLIENT_PATH});
   ASSERT_GT(agent.pid, 0);
   const std::string output = agent.folder.path + "/out.txt";
-  auto run = [&](const std::vector<std::string>& arguments, const std::string& input = "/dev/null") {
+  auto run = [&](const std::vector<std::string>& arguments,
+                 const std::string& input = "/dev/null") {
     std::vector<std::string> full{QUAYMATE_CLIENT_PATH};
     full.insert(full.end(), arguments.begin(), arguments.end());
     const pid_t pid = spawn(full, agent.environment(), output, input);
@@ -296,7 +344,8 @@ TEST(ClientTool, TalksToTheAgentAndFailsWithoutOne) {
   EXPECT_EQ(replies[0].rfind("{\"trashFull\":{\"_0\":", 0), 0u) << replies[0];
   EXPECT_EQ(replies[1].rfind("{\"windows\":{\"_0\":[{\"id\":1,", 0), 0u) << replies[1];
   EXPECT_EQ(replies[2], HelperProtocol::encode(HelperReply::failed(HelperFailure::invalidRequest)));
-  EXPECT_EQ(replies[3], HelperProtocol::encode(HelperReply::done())) << "the handle of the listing above";
+  EXPECT_EQ(replies[3], HelperProtocol::encode(HelperReply::done()))
+      << "the handle of the listing above";
 
   // watch: standard output carries each event line, nothing else, until the tool is ended.
   const std::string watched = agent.folder.path + "/events.txt";
@@ -308,7 +357,8 @@ TEST(ClientTool, TalksToTheAgentAndFailsWithoutOne) {
   for (int round = 0; round < 40 && !seen; ++round) {
     {
       std::ofstream lines(changes);
-      lines << "{\"windows\":{\"pid\":501}}\n{\"windowAction\":{\"pid\":501,\"window\":1,\"action\":\""
+      lines << "{\"windows\":{\"pid\":501}}\n{\"windowAction\":{\"pid\":501,\"window\":1,"
+               "\"action\":\""
             << (round % 2 == 0 ? "minimize" : "unminimize") << "\"}}\n";
     }
     EXPECT_EQ(run({"perform"}, changes), 0);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <fmt/format.h>
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -12,9 +14,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include <fmt/format.h>
-
 #include "Quaymate/HelperSystem.hpp"
+#include "Quaymate/PromptedPermissions.hpp"
 #include "VidoDuro/Support/Dispatch/Scheduler.hpp"
 
 namespace quaymate::testing {
@@ -32,7 +33,9 @@ class FakeElementObject final : public platform::ax::ElementObject {
 };
 
 // A fresh reference to element `id`: equal to every other reference made with the same number.
-inline HelperElement fakeElement(int id) { return HelperElement(std::make_shared<FakeElementObject>(id)); }
+inline HelperElement fakeElement(int id) {
+  return HelperElement(std::make_shared<FakeElementObject>(id));
+}
 
 inline int elementId(const HelperElement& element) {
   auto* fake = element.objectAs<FakeElementObject>();
@@ -58,14 +61,16 @@ class FakeHelperSystem final : public HelperSystem {
   std::map<std::int32_t, HelperAppInfo> apps;
   std::map<std::int32_t, std::vector<HelperListedWindow>> windowLists;
   vidoduro::HelperSystemDock dock;
-  std::vector<vidoduro::Rect> displays;               // displayBounds answers the first containing the point
+  bool dockChangeAnswer = true;          // setSystemDockHidden: false as for a refused write
+  std::vector<vidoduro::Rect> displays;  // displayBounds answers the first containing the point
   std::unordered_map<HelperElement, vidoduro::Rect> frames;  // windowFrame; absent when missing
-  quaymatekit::WindowFrameWriter::Outcome frameOutcome = quaymatekit::WindowFrameWriter::Outcome::moved;
+  quaymatekit::WindowFrameWriter::Outcome frameOutcome =
+      quaymatekit::WindowFrameWriter::Outcome::moved;
   HelperPictureResult pictureResult = HelperPictureResult::png({0x89, 'P', 'N', 'G'});
   std::optional<std::map<std::string, std::string>> badgeLabels;
   bool quitAnswer = true;
   HelperKeyOutcome keyOutcome = HelperKeyOutcome::sent;
-  bool askRecheck = true;              // sendKey asks the recheck and refuses when it says no
+  bool askRecheck = true;               // sendKey asks the recheck and refuses when it says no
   std::function<void()> beforeRecheck;  // runs inside sendKey just before the recheck
   bool brightnessAnswer = true;
   bool observeStarts = true;
@@ -100,7 +105,17 @@ class FakeHelperSystem final : public HelperSystem {
   PromptedPermissions prompted;  // what a real system keeps per process
   std::map<vidoduro::HelperPermission, int> promptsShown;
 
-  void addApp(std::int32_t pid, std::optional<std::string> bundleIdentifier = std::nullopt, bool frontmost = false) {
+  // As the transport's tests want it: only Accessibility granted, a full Trash, a small picture.
+  static std::shared_ptr<FakeHelperSystem> forTransport() {
+    auto system = std::make_shared<FakeHelperSystem>();
+    system->granted = {vidoduro::HelperPermission::accessibility};
+    system->trashFullAnswer = true;
+    system->pictureResult = HelperPictureResult::png(vidoduro::Bytes(16, 0x89));
+    return system;
+  }
+
+  void addApp(std::int32_t pid, std::optional<std::string> bundleIdentifier = std::nullopt,
+              bool frontmost = false) {
     apps[pid] = HelperAppInfo{pid, true, false, frontmost, std::move(bundleIdentifier)};
   }
 
@@ -169,7 +184,10 @@ class FakeHelperSystem final : public HelperSystem {
     record("systemDock");
     return dock;
   }
-  void setSystemDockHidden(bool hidden) override { record("setSystemDockHidden", hidden ? "true" : "false"); }
+  bool setSystemDockHidden(bool hidden) override {
+    record("setSystemDockHidden", hidden ? "true" : "false");
+    return dockChangeAnswer;
+  }
   void forceRestoreSystemDock() override { record("forceRestoreSystemDock"); }
   void finishSystemDockHide() override { record("finishSystemDockHide"); }
   void restartIgnoredSystemDockHide() override { record("restartIgnoredSystemDockHide"); }
@@ -184,7 +202,8 @@ class FakeHelperSystem final : public HelperSystem {
     auto found = windowLists.find(pid);
     return found == windowLists.end() ? std::vector<HelperListedWindow>{} : found->second;
   }
-  void perform(vidoduro::HelperWindowAction action, const HelperElement& window, std::int32_t pid) override {
+  void perform(vidoduro::HelperWindowAction action, const HelperElement& window,
+               std::int32_t pid) override {
     record("perform", fmt::format("{} {} {}", vidoduro::caseName(action), elementId(window), pid));
     windowActions.emplace_back(action, elementId(window));
   }
@@ -201,7 +220,8 @@ class FakeHelperSystem final : public HelperSystem {
     if (found == frames.end()) return std::nullopt;
     return found->second;
   }
-  quaymatekit::WindowFrameWriter::Outcome setWindowFrame(const HelperElement& window, const vidoduro::Rect& frame,
+  quaymatekit::WindowFrameWriter::Outcome setWindowFrame(const HelperElement& window,
+                                                         const vidoduro::Rect& frame,
                                                          const vidoduro::Rect& current,
                                                          const vidoduro::Rect& within) override {
     record("setWindowFrame", std::to_string(elementId(window)));
@@ -213,7 +233,8 @@ class FakeHelperSystem final : public HelperSystem {
     record("picture", fmt::format("{} {}", window, maxPixels));
     complete([completion = std::move(completion), result = pictureResult] { completion(result); });
   }
-  std::optional<HelperStopAction> observeWindows(std::int32_t pid, std::function<void()> fired) override {
+  std::optional<HelperStopAction> observeWindows(std::int32_t pid,
+                                                 std::function<void()> fired) override {
     record("observeWindows", std::to_string(pid));
     if (!observeStarts) return std::nullopt;
     int id;
@@ -237,7 +258,8 @@ class FakeHelperSystem final : public HelperSystem {
     record("quit", fmt::format("{} {}", pid, force));
     return quitAnswer;
   }
-  HelperKeyOutcome sendKey(HelperKeyStroke key, std::int32_t pid, const std::function<bool()>& recheck) override {
+  HelperKeyOutcome sendKey(HelperKeyStroke key, std::int32_t pid,
+                           const std::function<bool()>& recheck) override {
     record("sendKey", fmt::format("{} {:#x} {}", key.keyCode, key.flags, pid));
     lastKey = key;
     if (askRecheck) {
@@ -257,8 +279,9 @@ class FakeHelperSystem final : public HelperSystem {
     if (found == menuPlans.end()) return std::nullopt;
     return found->second;
   }
-  bool performMenuEntry(const HelperElement& item, const quaymatekit::AppMenuAccess::MenuEntry& expected,
-                        bool isCommandN, std::int32_t pid) override {
+  bool performMenuEntry(const HelperElement& item,
+                        const quaymatekit::AppMenuAccess::MenuEntry& expected, bool isCommandN,
+                        std::int32_t pid) override {
     record("performMenuEntry", fmt::format("{} {}", elementId(item), pid));
     lastMenuPress = MenuPress{elementId(item), expected, isCommandN, pid};
     return menuPressAnswer;
@@ -287,9 +310,11 @@ class FakeHelperSystem final : public HelperSystem {
     record("mediaNowPlaying", fmt::format("{} {}", vidoduro::caseName(player), pid));
     complete([completion = std::move(completion), value = nowPlaying] { completion(value); });
   }
-  void mediaCommand(vidoduro::MediaPlayer player, std::int32_t pid, vidoduro::MediaCommand command,
-                    std::function<void(std::optional<vidoduro::HelperFailure>)> completion) override {
-    record("mediaCommand", fmt::format("{} {} {}", vidoduro::caseName(player), pid, vidoduro::caseName(command)));
+  void mediaCommand(
+      vidoduro::MediaPlayer player, std::int32_t pid, vidoduro::MediaCommand command,
+      std::function<void(std::optional<vidoduro::HelperFailure>)> completion) override {
+    record("mediaCommand",
+           fmt::format("{} {} {}", vidoduro::caseName(player), pid, vidoduro::caseName(command)));
     complete([completion = std::move(completion), failure = mediaFailure] { completion(failure); });
   }
 

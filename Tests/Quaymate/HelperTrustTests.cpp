@@ -1,10 +1,10 @@
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
-
-#include <gtest/gtest.h>
 
 #include "Platform/IPC/IpcTestFolder.hpp"
 #include "Quaymate/CodeRequirement.hpp"
@@ -14,7 +14,8 @@ using namespace quaymate;
 
 namespace {
 
-const std::string requirement = HelperTrust::storeAppRequirement("ZQ7TW3KX0B", "com.Orvell.Pelmora");
+const std::string requirement =
+    HelperTrust::storeAppRequirement("ZQ7TW3KX0B", "com.Orvell.Pelmora");
 
 CodeIdentity pelmora() {
   CodeIdentity identity;
@@ -22,7 +23,8 @@ CodeIdentity pelmora() {
   identity.teamIdentifier = "ZQ7TW3KX0B";
   identity.anchor = "apple generic";
   identity.certificateFields = {"1.2.840.113635.100.6.1.9"};
-  identity.entitlements["com.apple.application-identifier"] = {std::string("ZQ7TW3KX0B.com.Orvell.Pelmora")};
+  identity.entitlements["com.apple.application-identifier"] = {
+      std::string("ZQ7TW3KX0B.com.Orvell.Pelmora")};
   identity.entitlements["com.apple.security.app-sandbox"] = {true};
   return identity;
 }
@@ -36,11 +38,13 @@ platform::ipc::Digest digestOf(std::uint8_t fill) {
 }  // namespace
 
 TEST(HelperTrust, StoreAppRequirementText) {
-  EXPECT_EQ(requirement,
-            "anchor apple generic and (certificate leaf[field.1.2.840.113635.100.6.1.9] exists or certificate "
-            "leaf[field.1.2.840.113635.100.6.1.25.1] exists) and identifier \"com.Orvell.Pelmora\" and "
-            "entitlement[\"com.apple.application-identifier\"] = \"ZQ7TW3KX0B.com.Orvell.Pelmora\" and "
-            "entitlement[\"com.apple.security.app-sandbox\"] exists");
+  EXPECT_EQ(
+      requirement,
+      "anchor apple generic and (certificate leaf[field.1.2.840.113635.100.6.1.9] exists or "
+      "certificate "
+      "leaf[field.1.2.840.113635.100.6.1.25.1] exists) and identifier \"com.Orvell.Pelmora\" and "
+      "entitlement[\"com.apple.application-identifier\"] = \"ZQ7TW3KX0B.com.Orvell.Pelmora\" and "
+      "entitlement[\"com.apple.security.app-sandbox\"] exists");
   EXPECT_NE(HelperTrust::storeAppRequirement("", "x").find("= \".x\""), std::string::npos);
 }
 
@@ -52,16 +56,22 @@ TEST(HelperTrust, RequirementAcceptsOnlyTheSignedSandboxedApp) {
   };
   const Case cases[] = {
       {"the app", [](CodeIdentity&) {}, true},
-      {"developer id field instead of app store", [](CodeIdentity& i) { i.certificateFields = {"1.2.840.113635.100.6.1.25.1"}; }, true},
+      {"developer id field instead of app store",
+       [](CodeIdentity& i) { i.certificateFields = {"1.2.840.113635.100.6.1.25.1"}; }, true},
       {"the maker's own anchor", [](CodeIdentity& i) { i.anchor = "apple"; }, true},
       {"no certificate field", [](CodeIdentity& i) { i.certificateFields.clear(); }, false},
       {"no anchor", [](CodeIdentity& i) { i.anchor.reset(); }, false},
       {"other anchor", [](CodeIdentity& i) { i.anchor = "self"; }, false},
       {"wrong identifier", [](CodeIdentity& i) { i.identifier = "com.Orvell.Other"; }, false},
-      {"identifier differs in case", [](CodeIdentity& i) { i.identifier = "com.orvell.pelmora"; }, false},
-      {"missing sandbox entitlement", [](CodeIdentity& i) { i.entitlements.erase("com.apple.security.app-sandbox"); }, false},
+      {"identifier differs in case", [](CodeIdentity& i) { i.identifier = "com.orvell.pelmora"; },
+       false},
+      {"missing sandbox entitlement",
+       [](CodeIdentity& i) { i.entitlements.erase("com.apple.security.app-sandbox"); }, false},
       {"other team in the application identifier",
-       [](CodeIdentity& i) { i.entitlements["com.apple.application-identifier"] = {std::string("AAAAAAAAAA.com.Orvell.Pelmora")}; },
+       [](CodeIdentity& i) {
+         i.entitlements["com.apple.application-identifier"] = {
+             std::string("AAAAAAAAAA.com.Orvell.Pelmora")};
+       },
        false},
       {"application identifier not a text",
        [](CodeIdentity& i) { i.entitlements["com.apple.application-identifier"] = {true}; }, false},
@@ -101,11 +111,40 @@ TEST(CodeRequirement, ClauseLogicAndSyntax) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(CodeRequirement::parse(c.text).isSatisfiedBy(identity), c.satisfied);
   }
-  for (const char* bad : {"", "identifier", "anchor", "anchor google", "(identifier x", "identifier x)", "identifier x and",
-                          "entitlement[\"k\"]", "entitlement[\"k\" exists", "identifier \"open", "identifier x ; rm",
-                          "certificate leaf[issuer.CN] exists", "or identifier x"}) {
+  for (const char* bad :
+       {"", "identifier", "anchor", "anchor google", "(identifier x", "identifier x)",
+        "identifier x and", "entitlement[\"k\"]", "entitlement[\"k\" exists", "identifier \"open",
+        "identifier x ; rm", "certificate leaf[issuer.CN] exists", "or identifier x"}) {
     SCOPED_TRACE(bad);
     EXPECT_THROW(CodeRequirement::parse(bad), RequirementSyntaxError);
+  }
+}
+
+TEST(CodeRequirement, NestingIsLimitedWithAClearError) {
+  const CodeIdentity identity = pelmora();
+  auto nested = [](int depth, const std::string& open, const std::string& close) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += open;
+    text += "identifier com.Orvell.Pelmora";
+    for (int i = 0; i < depth; ++i) text += close;
+    return text;
+  };
+  const int limit = CodeRequirement::maxNesting;
+  EXPECT_TRUE(CodeRequirement::parse(nested(limit, "(", ")")).isSatisfiedBy(identity));
+  EXPECT_TRUE(
+      CodeRequirement::parse(nested(limit, "!", "")).isSatisfiedBy(identity));  // an even count
+  // Deep enough to overflow a recursive parser's stack.
+  for (const auto& text :
+       {nested(limit + 1, "(", ")"), nested(limit + 1, "!", ""), std::string(5000, '('),
+        std::string(10000, '!'), nested(200, "!(", ")")}) {
+    SCOPED_TRACE(text.substr(0, 40));
+    try {
+      CodeRequirement::parse(text);
+      ADD_FAILURE() << "parsed";
+    } catch (const RequirementSyntaxError& error) {
+      EXPECT_NE(std::string(error.what()).find("nested more than 64 deep"), std::string::npos)
+          << error.what();
+    }
   }
 }
 
@@ -173,8 +212,28 @@ TEST(TrustStore, ReadsEntriesAndRefusesFilesOthersMayChange) {
   ASSERT_EQ(::symlink(path.c_str(), link.c_str()), 0);
   EXPECT_THROW(TrustStore::load(link), TrustStoreError);
 
-  for (const char* bad : {"[]", "{\"clients\":[{\"sha256\":\"zz\",\"identifier\":\"a\"}]}",
-                          "{\"clients\":[{\"identifier\":\"a\"}]}", "{\"clients\":{}}", "not json"}) {
+  // The right file in a folder others may write: another user could have put it there.
+  for (const mode_t mode : {0770, 0757, 01777}) {
+    SCOPED_TRACE(mode);
+    const std::string shared = folder.path + "/shared" + std::to_string(mode);
+    ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), mode), 0);
+    std::filesystem::copy_file(path, shared + "/trust.json");
+    ::chmod((shared + "/trust.json").c_str(), 0600);
+    try {
+      TrustStore::load(shared + "/trust.json");
+      ADD_FAILURE() << "a store in a shared folder was read";
+    } catch (const TrustStoreError& error) {
+      EXPECT_EQ(std::string(error.what()),
+                "the trust store's folder may be changed by another user: " + shared);
+    }
+    ASSERT_EQ(::chmod(shared.c_str(), 0755), 0);
+    EXPECT_EQ(TrustStore::load(shared + "/trust.json").size(), 1u) << "readable by others is fine";
+  }
+
+  for (const char* bad :
+       {"[]", "{\"clients\":[{\"sha256\":\"zz\",\"identifier\":\"a\"}]}",
+        "{\"clients\":[{\"identifier\":\"a\"}]}", "{\"clients\":{}}", "not json"}) {
     SCOPED_TRACE(bad);
     EXPECT_THROW(TrustStore::parse(bad), TrustStoreError);
   }

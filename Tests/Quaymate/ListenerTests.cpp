@@ -1,23 +1,25 @@
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <latch>
 #include <thread>
 #include <vector>
 
-#include <gtest/gtest.h>
-
+#include "Platform/IPC/HelperSocket.hpp"
 #include "Platform/IPC/IpcTestFolder.hpp"
+#include "Quaymate/FakeHelperSystem.hpp"
 #include "Quaymate/HelperListener.hpp"
 #include "Quaymate/HelperTrust.hpp"
-#include "Quaymate/IpcFakeSystem.hpp"
-#include "VidoDuro/Protocol/HelperClientConnection.hpp"
+#include "TestSupport/Eventually.hpp"
 #include "VidoDuro/Protocol/HelperProtocol.hpp"
 #include "VidoDuro/Support/Dispatch/RunLoop.hpp"
 
@@ -29,25 +31,22 @@ using vidoduro::HelperRequest;
 namespace HelperProtocol = vidoduro::HelperProtocol;
 namespace wire = vidoduro::HelperWire;
 
-namespace {
+using testsupport::eventually;
 
-template <class F>
-bool eventually(F&& condition, int tries = 500) {
-  for (int i = 0; i < tries; ++i) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return condition();
-}
+namespace {
 
 // The listener over a real socket, a fake system, and a main queue run by a thread of its own.
 struct ListenerRig {
   ipctest::TempFolder folder;
-  std::shared_ptr<ipcfake::FakeSystem> system = std::make_shared<ipcfake::FakeSystem>();
-  std::shared_ptr<vidoduro::dispatch::RunLoop> main = std::make_shared<vidoduro::dispatch::RunLoop>();
+  std::shared_ptr<quaymate::testing::FakeHelperSystem> system =
+      quaymate::testing::FakeHelperSystem::forTransport();
+  std::shared_ptr<vidoduro::dispatch::RunLoop> main =
+      std::make_shared<vidoduro::dispatch::RunLoop>();
   std::thread mainThread{[this] { main->run(); }};
   std::atomic<int> restores{0}, executorsMade{0};
   std::atomic<bool> admit{true};
+  // Runs inside each peer check when set (before the first connection).
+  std::function<void()> duringCheck;
   std::shared_ptr<HelperSession> session = HelperSession::make(
       1000, [this] { ++restores; }, [] { ADD_FAILURE() << "the session must not end the test"; },
       HelperSession::scheduleOn(main));
@@ -55,7 +54,10 @@ struct ListenerRig {
   std::vector<std::shared_ptr<HelperExecutor>> executors;
   std::shared_ptr<HelperListener> listener = HelperListener::make(
       session, HelperTrust::storeAppRequirement("ZQ7TW3KX0B", "com.Orvell.Pelmora"),
-      [this](const platform::ipc::PeerProcess&, const std::string&) { return admit.load(); },
+      [this](const platform::ipc::PeerProcess&, const std::string&) {
+        if (duringCheck) duringCheck();
+        return admit.load();
+      },
       [this] {
         ++executorsMade;
         auto executor = std::make_shared<HelperExecutor>(system, HelperWindowEvents::make(main));
@@ -79,7 +81,14 @@ struct ListenerRig {
     main->sync([&] { count = session->openConnections(); });
     return count;
   }
-  std::shared_ptr<HelperClientConnection> client() { return HelperClientConnection::connect(folder.socket()); }
+  std::int64_t checking() {
+    std::int64_t count = 0;
+    main->sync([&] { count = session->checksUnderWay(); });
+    return count;
+  }
+  std::shared_ptr<HelperClientConnection> client() {
+    return platform::ipc::connectToHelper(folder.socket());
+  }
 };
 
 }  // namespace
@@ -122,7 +131,8 @@ TEST(HelperListener, ConnectionThatEndsAtOnceIsCountedOpenBeforeItsClose) {
   const int fd = ipctest::rawConnect(rig.folder.socket());
   ASSERT_GE(fd, 0);
   ::close(fd);
-  EXPECT_TRUE(eventually([&] { return rig.executorsMade == 1 && rig.server->openConnections() == 0; }));
+  EXPECT_TRUE(
+      eventually([&] { return rig.executorsMade == 1 && rig.server->openConnections() == 0; }));
   release.set_value();
   EXPECT_EQ(rig.open(), 0);
   EXPECT_EQ(rig.restores, 1) << "the last close restores once";
@@ -138,8 +148,8 @@ TEST(HelperListener, EveryWayOfEndingCountsTheConnectionClosedOnce) {
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
     auto peer = platform::ipc::PeerProcess::ofSocket(pair[0]);
     ASSERT_TRUE(peer);
-    auto connection = std::make_shared<platform::ipc::Connection>(platform::ipc::UniqueFd(pair[0]), std::move(*peer),
-                                                                  wire::maxPayloadToHelper);
+    auto connection = std::make_shared<platform::ipc::Connection>(
+        platform::ipc::UniqueFd(pair[0]), std::move(*peer), wire::maxPayloadToHelper);
     const auto handlers = rig.listener->shouldAccept(connection);
     ASSERT_TRUE(handlers);
     ASSERT_TRUE(handlers->closed);
@@ -156,19 +166,23 @@ TEST(HelperListener, ReplyFramesCarryTheRequestIdAndOtherKindsFromTheClientClose
   ListenerRig rig;
   const int fd = ipctest::rawConnect(rig.folder.socket());
   ASSERT_GE(fd, 0);
-  ASSERT_TRUE(wire::writeAll(fd, wire::encodeFrame({wire::FrameKind::hello, 41, wire::encodeVersion(5)})));
-  ASSERT_TRUE(wire::writeAll(fd, wire::encodeFrame({wire::FrameKind::perform, 42, HelperProtocol::encode(HelperRequest::trashFull())})));
+  ASSERT_TRUE(platform::ipc::writeAll(
+      fd, wire::encodeFrame({wire::FrameKind::hello, 41, wire::encodeVersion(5)})));
+  ASSERT_TRUE(platform::ipc::writeAll(
+      fd, wire::encodeFrame(
+              {wire::FrameKind::perform, 42, HelperProtocol::encode(HelperRequest::trashFull())})));
+  platform::ipc::FrameStream frames(wire::maxPayloadToClient);
   wire::Frame frame;
-  ASSERT_EQ(wire::readFrame(fd, wire::maxPayloadToClient, frame), wire::ReadStatus::frame);
+  ASSERT_EQ(frames.read(fd, frame), wire::ReadStatus::frame);
   EXPECT_EQ(frame.kind, wire::FrameKind::helloReply);
   EXPECT_EQ(frame.id, 41u);
-  ASSERT_EQ(wire::readFrame(fd, wire::maxPayloadToClient, frame), wire::ReadStatus::frame);
+  ASSERT_EQ(frames.read(fd, frame), wire::ReadStatus::frame);
   EXPECT_EQ(frame.kind, wire::FrameKind::performReply);
   EXPECT_EQ(frame.id, 42u);
   EXPECT_EQ(frame.payload, HelperProtocol::encode(HelperReply::trashFull(true)));
   // A client may not send what only the helper sends.
-  ASSERT_TRUE(wire::writeAll(fd, wire::encodeFrame({wire::FrameKind::event, 0, "{}"})));
-  EXPECT_EQ(wire::readFrame(fd, wire::maxPayloadToClient, frame), wire::ReadStatus::closed);
+  ASSERT_TRUE(platform::ipc::writeAll(fd, wire::encodeFrame({wire::FrameKind::event, 0, "{}"})));
+  EXPECT_EQ(frames.read(fd, frame), wire::ReadStatus::closed);
   ::close(fd);
   EXPECT_TRUE(eventually([&] { return rig.open() == 0; }));
 }
@@ -179,7 +193,8 @@ TEST(HelperListener, OversizedRequestWithinTheFrameBoundIsAnsweredInvalid) {
   client->hello(5);
   std::string big = HelperProtocol::encode(HelperRequest::trashFull());
   big.insert(1, std::string(HelperProtocol::maxRequestBytes, ' '));
-  EXPECT_EQ(client->performData(big), HelperProtocol::encode(HelperReply::failed(HelperFailure::invalidRequest)));
+  EXPECT_EQ(client->performData(big),
+            HelperProtocol::encode(HelperReply::failed(HelperFailure::invalidRequest)));
   EXPECT_TRUE(client->isValid());
   EXPECT_EQ(client->perform(HelperRequest::trashFull()), HelperReply::trashFull(true));
 }
@@ -196,10 +211,12 @@ TEST(HelperListener, WindowEventsReachTheirOwnConnection) {
     events.push_back(event);
     arrived.notify_all();
   });
+  // Each connection is checked on its own thread: the watcher's is set up first only if it is
+  // answered before the other connects.
+  watcher->hello(5);
   auto other = rig.client();
   std::atomic<int> otherEvents{0};
   other->setEventHandler([&](const vidoduro::HelperEvent&) { ++otherEvents; });
-  watcher->hello(5);
   other->hello(5);
   ASSERT_EQ(watcher->perform(HelperRequest::watchWindows(777)), HelperReply::done());
   std::shared_ptr<HelperExecutor> first;
@@ -210,7 +227,7 @@ TEST(HelperListener, WindowEventsReachTheirOwnConnection) {
   }
   rig.main->post([first] { first->windowEvents()->note(777); });
   std::unique_lock lock(mutex);
-  ASSERT_TRUE(arrived.wait_for(lock, std::chrono::seconds(5), [&] { return !events.empty(); }));
+  ASSERT_TRUE(arrived.wait_for(lock, testsupport::patience, [&] { return !events.empty(); }));
   EXPECT_EQ(events.front(), vidoduro::HelperEvent::windowsChanged({777}));
   EXPECT_EQ(otherEvents, 0);
 }
@@ -237,17 +254,20 @@ TEST(HelperTransportLoad, EightClientsThousandRequestsEachInOrderWhileOffendersA
         // Alternate requests whose replies differ, so a mixed-up reply is seen.
         const bool trash = (i + c) % 2 == 0;
         const auto request = trash ? HelperRequest::trashFull() : HelperRequest::windows(-1 - i);
-        expected[i] = trash ? HelperProtocol::encode(HelperReply::trashFull(true))
-                            : HelperProtocol::encode(HelperReply::failed(HelperFailure::invalidRequest));
-        client->performData(HelperProtocol::encode(request), [&, i](std::optional<std::string> reply) {
-          std::lock_guard lock(mutex);
-          order.push_back(i);
-          got[i] = reply.value_or("<none>");
-          done.notify_all();
-        });
+        expected[i] =
+            trash ? HelperProtocol::encode(HelperReply::trashFull(true))
+                  : HelperProtocol::encode(HelperReply::failed(HelperFailure::invalidRequest));
+        client->performData(HelperProtocol::encode(request),
+                            [&, i](std::optional<std::string> reply) {
+                              std::lock_guard lock(mutex);
+                              order.push_back(i);
+                              got[i] = reply.value_or("<none>");
+                              done.notify_all();
+                            });
       }
       std::unique_lock lock(mutex);
-      if (!done.wait_for(lock, std::chrono::seconds(60), [&] { return order.size() == requests; })) {
+      if (!done.wait_for(lock, std::chrono::seconds(60),
+                         [&] { return order.size() == requests; })) {
         ++failures;
         return;
       }
@@ -262,21 +282,25 @@ TEST(HelperTransportLoad, EightClientsThousandRequestsEachInOrderWhileOffendersA
   // Offenders meanwhile: each is closed without harming the others.
   const std::string offences[] = {
       std::string("\xFF\xFF\xFF\xFF", 4), "garbage garbage garbage",
-      wire::encodeFrame({wire::FrameKind::perform, 1, std::string(wire::maxPayloadToHelper + 1, '{')}),
+      wire::encodeFrame(
+          {wire::FrameKind::perform, 1, std::string(wire::maxPayloadToHelper + 1, '{')}),
       wire::encodeFrame({wire::FrameKind::perform, 2, "{\"trashFull\":{}}"}).substr(0, 15),
       wire::encodeFrame({wire::FrameKind::hello, 3, "short"})};
   connected.wait();
   for (const auto& offence : offences) {
     const int fd = ipctest::rawConnect(rig.folder.socket());
     ASSERT_GE(fd, 0);
-    wire::writeAll(fd, offence);
+    platform::ipc::writeAll(fd, offence);
     ::shutdown(fd, SHUT_WR);
+    platform::ipc::FrameStream frames(wire::maxPayloadToClient);
     wire::Frame frame;
     timeval wait{5, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
-    // Closed with unread bytes left, the stream may also end in a reset; either way nothing came back.
-    const auto status = wire::readFrame(fd, wire::maxPayloadToClient, frame);
-    EXPECT_TRUE(status == wire::ReadStatus::closed || (status == wire::ReadStatus::failed && errno == ECONNRESET))
+    // Closed with unread bytes left, the stream may also end in a reset; either way nothing came
+    // back.
+    const auto status = frames.read(fd, frame);
+    EXPECT_TRUE(status == wire::ReadStatus::closed ||
+                (status == wire::ReadStatus::failed && errno == ECONNRESET))
         << static_cast<int>(status);
     ::close(fd);
   }
@@ -289,12 +313,16 @@ TEST(HelperTransportLoad, EightClientsThousandRequestsEachInOrderWhileOffendersA
 TEST(HelperTransportLoad, VanishingClientHarmsNothing) {
   ListenerRig rig;
   rig.system->granted.insert(vidoduro::HelperPermission::screenRecording);
-  rig.system->pictureBytes = 4 << 20;  // a reply large enough to be mid-write when the peer goes
+  rig.system->pictureResult = HelperPictureResult::png(
+      vidoduro::Bytes(4 << 20, 0x89));  // a reply large enough to be mid-write when the peer goes
   for (int round = 0; round < 20; ++round) {
     const int fd = ipctest::rawConnect(rig.folder.socket());
     ASSERT_GE(fd, 0);
-    wire::writeAll(fd, wire::encodeFrame({wire::FrameKind::hello, 1, wire::encodeVersion(5)}));
-    wire::writeAll(fd, wire::encodeFrame({wire::FrameKind::perform, 2, HelperProtocol::encode(HelperRequest::windowPicture(1, 64))}));
+    platform::ipc::writeAll(fd,
+                            wire::encodeFrame({wire::FrameKind::hello, 1, wire::encodeVersion(5)}));
+    platform::ipc::writeAll(
+        fd, wire::encodeFrame({wire::FrameKind::perform, 2,
+                               HelperProtocol::encode(HelperRequest::windowPicture(1, 64))}));
     ::close(fd);
   }
   auto client = rig.client();
@@ -302,4 +330,59 @@ TEST(HelperTransportLoad, VanishingClientHarmsNothing) {
   EXPECT_EQ(client->perform(HelperRequest::trashFull()), HelperReply::trashFull(true));
   client->invalidate();
   EXPECT_TRUE(eventually([&] { return rig.open() == 0; }));
+}
+
+TEST(HelperListener, PeerBeingCheckedHoldsTheSessionWithoutCountingOpen) {
+  ListenerRig rig;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  rig.duringCheck = [released] { released.wait(); };
+  auto client = rig.client();
+  EXPECT_TRUE(eventually([&] { return rig.checking() == 1; }));
+  EXPECT_EQ(rig.open(), 0);
+  release.set_value();
+  EXPECT_EQ(client->hello(5).version, 5);
+  EXPECT_EQ(rig.open(), 1);
+  EXPECT_EQ(rig.checking(), 0);
+}
+
+TEST(HelperListener, SocketHandedToAnotherProcessIsRefused) {
+  // The checked program connects, then a child that inherited the socket is what would talk.
+  ListenerRig rig;
+  int gate[2], forked[2];
+  ASSERT_EQ(::pipe(gate), 0);
+  ASSERT_EQ(::pipe(forked), 0);
+  rig.duringCheck = [&] {
+    char byte;
+    [[maybe_unused]] const auto got = ::read(forked[0], &byte, 1);
+  };
+  const int fd = ipctest::rawConnect(rig.folder.socket());
+  ASSERT_GE(fd, 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    char byte;
+    [[maybe_unused]] const auto got = ::read(gate[0], &byte, 1);
+    ::_exit(0);
+  }
+  ASSERT_EQ(::write(forked[1], "x", 1), 1);
+  platform::ipc::writeAll(fd,
+                          wire::encodeFrame({wire::FrameKind::hello, 1, wire::encodeVersion(5)}));
+  platform::ipc::FrameStream frames(wire::maxPayloadToClient);
+  wire::Frame frame;
+  timeval wait{10, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
+  const auto status = frames.read(fd, frame);
+  const bool told = platform::ipc::PeerProcess::ofPid(::getpid())->holdsSocketAlone(fd).has_value();
+  if (told) {
+    EXPECT_TRUE(status == wire::ReadStatus::closed || status == wire::ReadStatus::failed)
+        << static_cast<int>(status);
+    EXPECT_EQ(rig.executorsMade, 0);
+    EXPECT_EQ(rig.open(), 0);
+  }
+  ASSERT_EQ(::write(gate[1], "x", 1), 1);
+  int childStatus = 0;
+  ::waitpid(child, &childStatus, 0);
+  for (const int end : {fd, gate[0], gate[1], forked[0], forked[1]}) ::close(end);
+  if (!told) GTEST_SKIP() << "this kernel does not tell a Unix socket's peer";
 }

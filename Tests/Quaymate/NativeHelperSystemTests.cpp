@@ -1,5 +1,3 @@
-#include "Quaymate/NativeHelperSystem.hpp"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,6 +13,9 @@
 #include "Platform/Preferences/MemoryPreferences.hpp"
 #include "Platform/ScreenCapture/SimulatedScreenCapture.hpp"
 #include "Platform/TempFolder.hpp"
+#include "Quaymate/NativeHelperSystem.hpp"
+#include "Quaymate/RequestExecutor.hpp"
+#include "Quaymate/WindowEventCoalescer.hpp"
 #include "QuaymateKit/SystemDockVisibility.hpp"
 #include "VidoDuro/Protocol/HelperProtocol.hpp"
 #include "VidoDuro/Support/Dispatch/SerialQueue.hpp"
@@ -68,7 +69,8 @@ Backend noted(Backend inner, const std::shared_ptr<Journal>& journal) {
         journal->note("read");
         return in->read();
       },
-      [in, journal](std::optional<bool> autohide, const Backend::DelayChange& delay, const Backend::DelayChange& modifier) {
+      [in, journal](std::optional<bool> autohide, const Backend::DelayChange& delay,
+                    const Backend::DelayChange& modifier) {
         journal->note("write");
         return in->write(autohide, delay, modifier);
       },
@@ -93,11 +95,15 @@ Backend noted(Backend inner, const std::shared_ptr<Journal>& journal) {
 // Apple events that note the thread and time-out of every event sent.
 class NotingEvents final : public platform::AppleEvents {
  public:
-  NotingEvents(std::shared_ptr<platform::SimulatedAppleEvents> inner, std::shared_ptr<Journal> journal)
+  NotingEvents(std::shared_ptr<platform::SimulatedAppleEvents> inner,
+               std::shared_ptr<Journal> journal)
       : inner_(std::move(inner)), journal_(std::move(journal)) {}
-  std::optional<platform::AEAddress> processDescriptor(platform::Pid pid) override { return inner_->processDescriptor(pid); }
-  std::int32_t determinePermissionToAutomate(const platform::AEAddress& target, std::uint32_t eventClass,
-                                             std::uint32_t eventID, bool askUser) override {
+  std::optional<platform::AEAddress> processDescriptor(platform::Pid pid) override {
+    return inner_->processDescriptor(pid);
+  }
+  std::int32_t determinePermissionToAutomate(const platform::AEAddress& target,
+                                             std::uint32_t eventClass, std::uint32_t eventID,
+                                             bool askUser) override {
     return inner_->determinePermissionToAutomate(target, eventClass, eventID, askUser);
   }
   platform::AESendResult sendAndWait(const platform::AppleEvent& event, double timeout) override {
@@ -119,8 +125,10 @@ class NotingEvents final : public platform::AppleEvents {
 struct Bridge {
   platformtest::Desk desk;
   std::shared_ptr<Journal> journal = std::make_shared<Journal>();
-  std::shared_ptr<platform::SimulatedAppleEvents> events = std::make_shared<platform::SimulatedAppleEvents>();
-  std::shared_ptr<vidoduro::dispatch::SerialQueue> connection = vidoduro::dispatch::SerialQueue::make("test.connection");
+  std::shared_ptr<platform::SimulatedAppleEvents> events =
+      std::make_shared<platform::SimulatedAppleEvents>();
+  std::shared_ptr<vidoduro::dispatch::SerialQueue> connection =
+      vidoduro::dispatch::SerialQueue::make("test.connection");
   std::shared_ptr<NativeHelperSystem> system;
   thread::id mainThread = std::this_thread::get_id();
 
@@ -130,7 +138,9 @@ struct Bridge {
     if (!parts.dockBackend) parts.dockBackend = noted(liveBackend(), journal);
     system = quaymate::makeNativeHelperSystem(desk.sys, std::move(parts));
   }
-  static Bridge standard(NativeHelperSystem::Parts parts = {}) { return Bridge(platformtest::Desk::standard(), std::move(parts)); }
+  static Bridge standard(NativeHelperSystem::Parts parts = {}) {
+    return Bridge(platformtest::Desk::standard(), std::move(parts));
+  }
 
   platform::MemoryPreferences& preferences() const {
     return dynamic_cast<platform::MemoryPreferences&>(*desk.sys.preferences);
@@ -139,9 +149,10 @@ struct Bridge {
     return preferences().memoryDomain(platform::dockPreferenceDomain);
   }
   Backend liveBackend() const {
-    return Backend::preferences(preferences().domain(platform::dockPreferenceDomain),
-                                preferences().domain(vidoduro::HelperProtocol::helperBundleIdentifier), desk.sys.workspace,
-                                [](bool) {});
+    return Backend::preferences(
+        preferences().domain(platform::dockPreferenceDomain),
+        preferences().domain(vidoduro::HelperProtocol::helperBundleIdentifier), desk.sys.workspace,
+        [](bool) {});
   }
   thread::id threadOf(vidoduro::dispatch::SerialQueue& queue) const {
     thread::id id;
@@ -161,7 +172,9 @@ struct Bridge {
     }
     desk.mainLoop->runUntilIdle();
   }
-  platform::ax::Element window(platform::Pid pid, std::string_view title) const { return desk.window(pid, title); }
+  platform::ax::Element window(platform::Pid pid, std::string_view title) const {
+    return desk.window(pid, title);
+  }
 };
 
 // Waits for a completion that runs on another thread.
@@ -173,7 +186,8 @@ struct Awaited {
     return [this](T value) { promise.set_value({std::move(value), std::this_thread::get_id()}); };
   }
   std::pair<T, thread::id> get() {
-    if (future.wait_for(std::chrono::seconds(10)) != std::future_status::ready) throw std::runtime_error("no completion");
+    if (future.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+      throw std::runtime_error("no completion");
     return future.get();
   }
 };
@@ -217,17 +231,21 @@ TEST(NativeHelperSystemDock, ChangesRunOnTheDockQueueAfterTheGuardIsOff) {
     const char* name;
     bool hideFirst;  // start from a Dock this helper hid
     std::function<void(NativeHelperSystem&)> call;
-    bool guardOff;       // the guard is switched off (on the main thread) before any Dock work
-    bool changesDock;    // some write reaches the backend
+    bool guardOff;     // the guard is switched off (on the main thread) before any Dock work
+    bool changesDock;  // some write reaches the backend
   };
   const Case cases[] = {
       {"hide", false, [](NativeHelperSystem& s) { s.setSystemDockHidden(true); }, false, true},
       {"show", true, [](NativeHelperSystem& s) { s.setSystemDockHidden(false); }, true, true},
-      {"force restore", true, [](NativeHelperSystem& s) { s.forceRestoreSystemDock(); }, true, true},
+      {"force restore", true, [](NativeHelperSystem& s) { s.forceRestoreSystemDock(); }, true,
+       true},
       {"finish hide", true, [](NativeHelperSystem& s) { s.finishSystemDockHide(); }, false, true},
-      {"restart ignored hide", true, [](NativeHelperSystem& s) { s.restartIgnoredSystemDockHide(); }, false, false},
-      {"restore if hidden by helper", true, [](NativeHelperSystem& s) { s.restoreSystemDockIfHiddenByHelper(); }, true, true},
-      {"restore on termination", true, [](NativeHelperSystem& s) { s.restoreSystemDockOnTermination(); }, false, true},
+      {"restart ignored hide", true,
+       [](NativeHelperSystem& s) { s.restartIgnoredSystemDockHide(); }, false, false},
+      {"restore if hidden by helper", true,
+       [](NativeHelperSystem& s) { s.restoreSystemDockIfHiddenByHelper(); }, true, true},
+      {"restore on termination", true,
+       [](NativeHelperSystem& s) { s.restoreSystemDockOnTermination(); }, false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -304,18 +322,18 @@ TEST(NativeHelperSystemDock, RestoreStepActsOnlyOnADockThisHelperHid) {
       auto current = std::make_shared<State>(c.current);
       auto saved = std::make_shared<std::optional<State>>();
       if (c.saved) *saved = State{false, 0.5, std::nullopt, std::nullopt};
-      Backend scripted(
-          [current] { return *current; },
-          [current](std::optional<bool> autohide, const Backend::DelayChange&, const Backend::DelayChange&) {
-            if (autohide) current->autohide = *autohide;
-            return true;
-          },
-          [saved] { return *saved; },
-          [saved](const std::optional<State>& state) {
-            *saved = state;
-            return true;
-          },
-          [] {});
+      Backend scripted([current] { return *current; },
+                       [current](std::optional<bool> autohide, const Backend::DelayChange&,
+                                 const Backend::DelayChange&) {
+                         if (autohide) current->autohide = *autohide;
+                         return true;
+                       },
+                       [saved] { return *saved; },
+                       [saved](const std::optional<State>& state) {
+                         *saved = state;
+                         return true;
+                       },
+                       [] {});
       NativeHelperSystem::Parts parts;
       parts.dockBackend = noted(scripted, journal);
       parts.edgeClamp = std::make_shared<RecordingClamp>(journal);
@@ -324,7 +342,8 @@ TEST(NativeHelperSystemDock, RestoreStepActsOnlyOnADockThisHelperHid) {
       if (onTermination) {
         bridge.system->restoreSystemDockOnTermination();
       } else {
-        bridge.system->restoreSystemDockIfHiddenByHelper();  // on the main thread: no wait for itself
+        bridge.system
+            ->restoreSystemDockIfHiddenByHelper();  // on the main thread: no wait for itself
       }
       const auto entries = whats(journal->take());
       const bool guardOff = !entries.empty() && entries.front() == "guard 0 untrusted";
@@ -347,8 +366,10 @@ TEST(NativeHelperSystemDock, ReportsOrientationAndTimeModifier) {
   };
   const Case cases[] = {
       {"nothing set", std::nullopt, std::nullopt, std::nullopt, false},
-      {"text orientation", vidoduro::json::Value("left"), vidoduro::json::Value(1000), "left", true},
-      {"number orientation", vidoduro::json::Value(2), vidoduro::json::Value(0.5), std::nullopt, false},
+      {"text orientation", vidoduro::json::Value("left"), vidoduro::json::Value(1000), "left",
+       true},
+      {"number orientation", vidoduro::json::Value(2), vidoduro::json::Value(0.5), std::nullopt,
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -369,7 +390,9 @@ TEST(NativeHelperSystemGuard, ZonesReachTheGuardOnTheMainThreadWithTheTrustTest)
     SCOPED_TRACE(trusted ? "trusted" : "untrusted");
     auto bridge = Bridge::standard();
     bridge.desk.model->setTrusted(trusted);
-    bridge.fromConnection([&] { bridge.system->setEdgeClamp({vidoduro::PinGuardZone{}, vidoduro::PinGuardZone{}}); });
+    bridge.fromConnection([&] {
+      bridge.system->setEdgeClamp({vidoduro::PinGuardZone{}, vidoduro::PinGuardZone{}});
+    });
     const auto entries = bridge.journal->take();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].what, trusted ? "guard 2 trusted" : "guard 2 untrusted");
@@ -440,7 +463,8 @@ TEST(NativeHelperSystemPermissions, EachPromptIsShownOnceOnTheMainQueue) {
 
   auto second = vidoduro::dispatch::SerialQueue::make("test.second");
   second->post([&] { bridge.system->requestPermission(HelperPermission::accessibility); });
-  bridge.connection->post([&] { bridge.system->requestPermission(HelperPermission::accessibility); });
+  bridge.connection->post(
+      [&] { bridge.system->requestPermission(HelperPermission::accessibility); });
   second->sync([] {});
   bridge.connection->sync([] {});
   EXPECT_EQ(bridge.desk.model->trustPrompts(), 0) << "the prompt waits for the main queue";
@@ -566,9 +590,10 @@ TEST(NativeHelperSystemPictures, RefusesWindowsItMayNotTake) {
     Awaited<HelperPictureResult> result;
     bridge.system->picture(c.window, 64, result.completion());
     const auto [picture, on] = result.get();
-    const char* kind = std::holds_alternative<HelperPictureResult::Png>(picture.kind)       ? "png"
-                       : std::holds_alternative<HelperPictureResult::Refused>(picture.kind) ? "refused"
-                                                                                            : "failed";
+    const char* kind = std::holds_alternative<HelperPictureResult::Png>(picture.kind) ? "png"
+                       : std::holds_alternative<HelperPictureResult::Refused>(picture.kind)
+                           ? "refused"
+                           : "failed";
     EXPECT_STREQ(kind, c.expected);
     if (const auto* png = std::get_if<HelperPictureResult::Png>(&picture.kind)) {
       EXPECT_NE(on, std::this_thread::get_id()) << "completes on the capture service's thread";
@@ -587,7 +612,8 @@ TEST(NativeHelperSystemPictures, RefusesWindowsItMayNotTake) {
 TEST(NativeHelperSystemPictures, FailsWhenCaptureFails) {
   {
     auto bridge = Bridge(smallDesk());
-    dynamic_cast<platform::SimulatedScreenCapture&>(*bridge.desk.sys.screenCapture).setPermitted(false);
+    dynamic_cast<platform::SimulatedScreenCapture&>(*bridge.desk.sys.screenCapture)
+        .setPermitted(false);
     Awaited<HelperPictureResult> result;
     bridge.system->picture(71, 64, result.completion());
     EXPECT_EQ(result.get().first, HelperPictureResult::failed());
@@ -595,7 +621,8 @@ TEST(NativeHelperSystemPictures, FailsWhenCaptureFails) {
   {
     auto bridge = Bridge(smallDesk());
     auto& capture = dynamic_cast<platform::SimulatedScreenCapture&>(*bridge.desk.sys.screenCapture);
-    capture.setAnswer(71, {false, platform::PlatformError{std::string(platform::screenCaptureErrorDomain), -3802}});
+    capture.setAnswer(71, {false, platform::PlatformError{
+                                      std::string(platform::screenCaptureErrorDomain), -3802}});
     Awaited<HelperPictureResult> result;
     bridge.system->picture(71, 64, result.completion());
     const auto [picture, on] = result.get();
@@ -615,15 +642,18 @@ TEST(NativeHelperSystemApps, DescribesAppsAndRelaunchesTheFinder) {
   EXPECT_FALSE(bridge.system->app(504)->isRegular);
 
   EXPECT_TRUE(bridge.system->relaunchFinder());
-  EXPECT_FALSE(bridge.system->relaunchFinder()) << "the Finder has terminated and is not started by the bridge";
+  EXPECT_FALSE(bridge.system->relaunchFinder())
+      << "the Finder has terminated and is not started by the bridge";
   auto small = Bridge(smallDesk());
   EXPECT_FALSE(small.system->relaunchFinder());
 }
 
 TEST(NativeHelperSystemApps, SendsKeysWithTheRecheck) {
   auto bridge = Bridge::standard();
-  EXPECT_EQ(bridge.system->sendKey({8, 0x100000}, 501, [] { return true; }), quaymate::HelperKeyOutcome::sent);
-  EXPECT_EQ(bridge.system->sendKey({8, 0x100000}, 501, [] { return false; }), quaymate::HelperKeyOutcome::targetRefused);
+  EXPECT_EQ(bridge.system->sendKey({8, 0x100000}, 501, [] { return true; }),
+            quaymate::HelperKeyOutcome::sent);
+  EXPECT_EQ(bridge.system->sendKey({8, 0x100000}, 501, [] { return false; }),
+            quaymate::HelperKeyOutcome::targetRefused);
 }
 
 TEST(NativeHelperSystemApps, ChangesBrightnessOnlyOnABuiltInMainDisplay) {
@@ -634,17 +664,16 @@ TEST(NativeHelperSystemApps, ChangesBrightnessOnlyOnABuiltInMainDisplay) {
   };
   auto level = std::make_shared<Level>();
   auto source = [level] {
-    return quaymatekit::BuiltInBrightnessSource{
-        [level](std::uint32_t) {
-          std::lock_guard lock(level->mutex);
-          return level->value;
-        },
-        [level](std::uint32_t display, float value) {
-          std::lock_guard lock(level->mutex);
-          level->written.emplace_back(display, value);
-          level->value = value;
-          return true;
-        }};
+    return quaymatekit::BuiltInBrightnessSource{[level](std::uint32_t) {
+                                                  std::lock_guard lock(level->mutex);
+                                                  return level->value;
+                                                },
+                                                [level](std::uint32_t display, float value) {
+                                                  std::lock_guard lock(level->mutex);
+                                                  level->written.emplace_back(display, value);
+                                                  level->value = value;
+                                                  return true;
+                                                }};
   };
   NativeHelperSystem::Parts parts;
   parts.brightness = source();
@@ -785,8 +814,8 @@ TEST(NativeHelperSystemMedia, CommandsRunOnTheMediaQueueWithThreeSeconds) {
     bridge.events->setPlayer(510, p);
     Awaited<std::optional<HelperFailure>> result;
     bridge.fromConnection([&] {
-      bridge.system->mediaCommand(vidoduro::MediaPlayer::music, 510, vidoduro::MediaCommand::playPause,
-                                  result.completion());
+      bridge.system->mediaCommand(vidoduro::MediaPlayer::music, 510,
+                                  vidoduro::MediaCommand::playPause, result.completion());
     });
     const auto [failure, on] = result.get();
     EXPECT_EQ(failure, c.expected);
@@ -809,8 +838,40 @@ TEST(NativeHelperSystemMedia, NowPlayingOnTheMediaQueue) {
   Awaited<vidoduro::MediaNowPlaying> result;
   bridge.system->mediaNowPlaying(vidoduro::MediaPlayer::music, 510, result.completion());
   const auto [playing, on] = result.get();
-  EXPECT_EQ(playing, (vidoduro::MediaNowPlaying{vidoduro::MediaPlaybackState::playing, "So What", "Miles Davis"}));
+  EXPECT_EQ(playing, (vidoduro::MediaNowPlaying{vidoduro::MediaPlaybackState::playing, "So What",
+                                                "Miles Davis"}));
   EXPECT_EQ(on, bridge.threadOf(*bridge.system->mediaQueue()));
 }
 
 }  // namespace
+
+TEST(NativeHelperSystemDock, ChangeThatStopsAtARefusedWriteIsNotReportedDone) {
+  // A full disk: the preference store refuses to write. The step stops there, the stored values
+  // stay as they were, and the request is answered systemRefused rather than done.
+  auto desk = platformtest::Desk::standard();
+  desk.model->setTrusted(true);
+  auto& preferences = dynamic_cast<platform::MemoryPreferences&>(*desk.sys.preferences);
+  auto dock = preferences.memoryDomain(platform::dockPreferenceDomain);
+  auto defaults = preferences.memoryDomain(vidoduro::HelperProtocol::helperBundleIdentifier);
+  auto system = quaymate::makeNativeHelperSystem(desk.sys);
+  auto executor = std::make_shared<quaymate::HelperExecutor>(
+      system, quaymate::HelperWindowEvents::make(desk.mainLoop));
+  auto ask = [&](bool hidden) {
+    std::optional<vidoduro::HelperReply> answer;
+    executor->perform(vidoduro::HelperRequest::setSystemDockHidden(hidden),
+                      [&](vidoduro::HelperReply reply) { answer = std::move(reply); });
+    return answer;
+  };
+  const auto dockBefore = dock->stored(), defaultsBefore = defaults->stored();
+  for (const auto& domain : {dock, defaults}) domain->setSynchronizeFails(true);
+  EXPECT_FALSE(system->setSystemDockHidden(true));
+  EXPECT_EQ(ask(true), vidoduro::HelperReply::failed(HelperFailure::systemRefused));
+  EXPECT_EQ(dock->stored(), dockBefore);
+  EXPECT_EQ(defaults->stored(), defaultsBefore);
+  EXPECT_FALSE(system->systemDock().hiddenByPelmora);
+  // With room again the same request goes through.
+  for (const auto& domain : {dock, defaults}) domain->setSynchronizeFails(false);
+  EXPECT_EQ(ask(true), vidoduro::HelperReply::done());
+  EXPECT_TRUE(system->systemDock().hiddenByPelmora);
+  EXPECT_EQ(ask(false), vidoduro::HelperReply::done());
+}

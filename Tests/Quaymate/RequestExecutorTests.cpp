@@ -1,4 +1,5 @@
-#include "Quaymate/RequestExecutor.hpp"
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
@@ -9,10 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include "Quaymate/FakeHelperSystem.hpp"
+#include "Quaymate/RequestExecutor.hpp"
 #include "VidoDuro/Protocol/HelperProtocol.hpp"
 #include "VidoDuro/Settings/TextHygiene.hpp"
 #include "VidoDuro/Support/Dispatch/ManualScheduler.hpp"
@@ -21,11 +20,11 @@
 namespace quaymate {
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 using testing::elementId;
+using ::testing::ElementsAre;
 using testing::fakeElement;
 using testing::FakeHelperSystem;
+using ::testing::IsEmpty;
 using vidoduro::HelperFailure;
 using vidoduro::HelperOperation;
 using vidoduro::HelperPermission;
@@ -45,17 +44,20 @@ constexpr std::int32_t finder = 300;
 HelperReply failed(HelperFailure failure) { return HelperReply::failed(failure); }
 
 vidoduro::PinGuardZone zone() {
-  return vidoduro::PinGuardZone{"D1", vidoduro::DockEdge::bottom, Rect{{0, 1076}, {1920, 4}}, 1075, std::nullopt,
-                                std::nullopt};
+  return vidoduro::PinGuardZone{
+      "D1",        vidoduro::DockEdge::bottom, Rect{{0, 1076}, {1920, 4}}, 1075, std::nullopt,
+      std::nullopt};
 }
 
 HelperListedWindow listed(int id, std::string title = "Window", std::uint32_t number = 0) {
-  return HelperListedWindow{std::move(title), Rect{{10.0 * id, 20}, {400, 300}}, false, fakeElement(id), id == 1, number};
+  return HelperListedWindow{
+      std::move(title), Rect{{10.0 * id, 20}, {400, 300}}, false, fakeElement(id), id == 1, number};
 }
 
 HelperMenuPlan::Item menuItem(int element, std::string title, bool isCommandN = false) {
-  quaymatekit::AppMenuAccess::MenuEntry entry{title, true, isCommandN ? std::optional<std::string>("n") : std::nullopt,
-                                              isCommandN ? std::optional<std::int64_t>(0) : std::nullopt};
+  quaymatekit::AppMenuAccess::MenuEntry entry{
+      title, true, isCommandN ? std::optional<std::string>("n") : std::nullopt,
+      isCommandN ? std::optional<std::int64_t>(0) : std::nullopt};
   return HelperMenuPlan::Item{std::move(title), fakeElement(element), entry, isCommandN};
 }
 
@@ -68,14 +70,17 @@ class ExecutorTest : public ::testing::Test {
   }
 
   std::shared_ptr<HelperExecutor> makeExecutor() {
-    return std::make_shared<HelperExecutor>(system, HelperWindowEvents::make(scheduler), [this] { return now; });
+    return std::make_shared<HelperExecutor>(system, HelperWindowEvents::make(scheduler),
+                                            [this] { return now; });
   }
 
   // Runs one request and answers its one reply; fails the test unless exactly one came back
   // before perform returned.
   HelperReply run(const HelperRequest& request, HelperExecutor* on = nullptr) {
     std::vector<HelperReply> replies;
-    (on ? *on : *executor).perform(request, [&](HelperReply reply) { replies.push_back(std::move(reply)); });
+    (on ? *on : *executor).perform(request, [&](HelperReply reply) {
+      replies.push_back(std::move(reply));
+    });
     EXPECT_EQ(replies.size(), 1u) << request.kindName();
     return replies.empty() ? failed(HelperFailure::noReply) : replies.front();
   }
@@ -108,10 +113,11 @@ TEST(ExecutorOperations, OffersAllButAvoidAndMakeRoom) {
   std::vector<std::string> names;
   for (auto operation : offered) names.emplace_back(vidoduro::caseName(operation));
   std::sort(names.begin(), names.end());
-  EXPECT_THAT(names, ElementsAre("appMenuEntries", "badges", "displayBrightness", "keyCommand", "mediaControl",
-                                 "quitApp", "relaunchFinder", "showAllWindows", "systemDockEdgeClamp",
-                                 "systemDockHide", "systemDockRead", "systemDockRestore", "trashEmpty", "trashShow",
-                                 "windowAction", "windowEvents", "windowList", "windowPicture", "windowPlace"));
+  EXPECT_THAT(names, ElementsAre("appMenuEntries", "badges", "displayBrightness", "keyCommand",
+                                 "mediaControl", "quitApp", "relaunchFinder", "showAllWindows",
+                                 "systemDockEdgeClamp", "systemDockHide", "systemDockRead",
+                                 "systemDockRestore", "trashEmpty", "trashShow", "windowAction",
+                                 "windowEvents", "windowList", "windowPicture", "windowPlace"));
 }
 
 TEST_F(ExecutorTest, ChecksRunInOrderInvalidUnsupportedPermission) {
@@ -124,22 +130,23 @@ TEST_F(ExecutorTest, ChecksRunInOrderInvalidUnsupportedPermission) {
   };
   const Case cases[] = {
       // A problem wins over an operation not offered and over a missing permission.
-      {"invalid avoid", HelperRequest::avoid(0, 1, Rect{{0, 0}, {100, 100}}), failed(HelperFailure::invalidRequest),
+      {"invalid avoid", HelperRequest::avoid(0, 1, Rect{{0, 0}, {100, 100}}),
+       failed(HelperFailure::invalidRequest), std::nullopt},
+      {"invalid windows", HelperRequest::windows(-3), failed(HelperFailure::invalidRequest),
        std::nullopt},
-      {"invalid windows", HelperRequest::windows(-3), failed(HelperFailure::invalidRequest), std::nullopt},
-      {"invalid picture size", HelperRequest::windowPicture(5, 1), failed(HelperFailure::invalidRequest),
-       std::nullopt},
+      {"invalid picture size", HelperRequest::windowPicture(5, 1),
+       failed(HelperFailure::invalidRequest), std::nullopt},
       // Not offered wins over the missing permission: no prompt.
-      {"avoid", HelperRequest::avoid(editor, 1, Rect{{0, 0}, {100, 100}}), failed(HelperFailure::unsupported),
-       std::nullopt},
-      {"makeRoom", HelperRequest::makeRoom(editor, 1, Rect{{0, 0}, {100, 100}}), failed(HelperFailure::unsupported),
-       std::nullopt},
+      {"avoid", HelperRequest::avoid(editor, 1, Rect{{0, 0}, {100, 100}}),
+       failed(HelperFailure::unsupported), std::nullopt},
+      {"makeRoom", HelperRequest::makeRoom(editor, 1, Rect{{0, 0}, {100, 100}}),
+       failed(HelperFailure::unsupported), std::nullopt},
       {"windows", HelperRequest::windows(editor), failed(HelperFailure::permissionMissing),
        HelperPermission::accessibility},
       {"picture", HelperRequest::windowPicture(5, 256), failed(HelperFailure::permissionMissing),
        HelperPermission::screenRecording},
-      {"clamp with zones", HelperRequest::edgeClamp({zone()}), failed(HelperFailure::permissionMissing),
-       HelperPermission::accessibility},
+      {"clamp with zones", HelperRequest::edgeClamp({zone()}),
+       failed(HelperFailure::permissionMissing), HelperPermission::accessibility},
       {"hide", HelperRequest::setSystemDockHidden(true), failed(HelperFailure::permissionMissing),
        HelperPermission::accessibility},
       // These need no permission and are served without one.
@@ -148,8 +155,8 @@ TEST_F(ExecutorTest, ChecksRunInOrderInvalidUnsupportedPermission) {
       {"unwatch", HelperRequest::unwatchWindows(editor), HelperReply::done(), std::nullopt},
       {"trash full", HelperRequest::trashFull(), HelperReply::trashFull(false), std::nullopt},
       // The old media command is answered unsupported although mediaControl is offered.
-      {"media", HelperRequest::media(vidoduro::HelperMediaCommand::playPause), failed(HelperFailure::unsupported),
-       std::nullopt},
+      {"media", HelperRequest::media(vidoduro::HelperMediaCommand::playPause),
+       failed(HelperFailure::unsupported), std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -195,7 +202,9 @@ TEST(PromptedPermissions, FirstAskerWinsAmongManyThreads) {
   for (int t = 0; t < 8; ++t) {
     threads.emplace_back([&] {
       for (int i = 0; i < 100; ++i) {
-        if (prompted.markAsked(i % 2 ? HelperPermission::accessibility : HelperPermission::screenRecording)) ++firsts;
+        if (prompted.markAsked(i % 2 ? HelperPermission::accessibility
+                                     : HelperPermission::screenRecording))
+          ++firsts;
       }
     });
   }
@@ -258,7 +267,8 @@ TEST_F(ExecutorTest, WindowsKeepTheirHandlesWhileTheirElementStays) {
 
   EXPECT_EQ(run(HelperRequest::windowAction(editor, 2, HelperWindowAction::close)),
             failed(HelperFailure::targetRefused));
-  EXPECT_EQ(run(HelperRequest::windowAction(editor, 4, HelperWindowAction::minimize)), HelperReply::done());
+  EXPECT_EQ(run(HelperRequest::windowAction(editor, 4, HelperWindowAction::minimize)),
+            HelperReply::done());
   ASSERT_EQ(system->windowActions.size(), 1u);
   EXPECT_EQ(system->windowActions[0], std::make_pair(HelperWindowAction::minimize, 4));
 }
@@ -267,7 +277,8 @@ TEST_F(ExecutorTest, WindowListCarriesTheListedValues) {
   HelperListedWindow window{"Report", Rect{{5, 6}, {700, 500}}, true, fakeElement(9), true, 77};
   system->windowLists[editor] = {window};
   auto reply = run(HelperRequest::windows(editor));
-  EXPECT_EQ(reply, HelperReply::windows({vidoduro::HelperWindow{1, "Report", Rect{{5, 6}, {700, 500}}, true, true, 77}}));
+  EXPECT_EQ(reply, HelperReply::windows({vidoduro::HelperWindow{
+                       1, "Report", Rect{{5, 6}, {700, 500}}, true, true, 77}}));
 }
 
 TEST_F(ExecutorTest, HandlesBelongToOneProcessAndOneConnection) {
@@ -279,7 +290,8 @@ TEST_F(ExecutorTest, HandlesBelongToOneProcessAndOneConnection) {
   // Another process's handle names nothing here.
   EXPECT_EQ(run(HelperRequest::windowAction(viewer, 1, HelperWindowAction::raise)),
             failed(HelperFailure::targetRefused));
-  EXPECT_EQ(run(HelperRequest::windowAction(viewer, 3, HelperWindowAction::raise)), HelperReply::done());
+  EXPECT_EQ(run(HelperRequest::windowAction(viewer, 3, HelperWindowAction::raise)),
+            HelperReply::done());
 
   // A second connection starts at 1 and knows none of the first one's handles.
   auto second = makeExecutor();
@@ -295,7 +307,8 @@ TEST_F(ExecutorTest, ListingOfOneAppLeavesOtherAppsHandlesAlone) {
   listIds(viewer);
   system->windowLists[viewer] = {};
   EXPECT_THAT(listIds(viewer), IsEmpty());
-  EXPECT_EQ(run(HelperRequest::windowAction(editor, 1, HelperWindowAction::raise)), HelperReply::done());
+  EXPECT_EQ(run(HelperRequest::windowAction(editor, 1, HelperWindowAction::raise)),
+            HelperReply::done());
   EXPECT_EQ(run(HelperRequest::windowAction(viewer, 2, HelperWindowAction::raise)),
             failed(HelperFailure::targetRefused));
 }
@@ -319,7 +332,8 @@ TEST_F(ExecutorTest, FullWindowTableIsPrunedToRunningAppsThenEmptied) {
 
   // 1030 entries: the terminated app's go, and 1000 are left, below the limit.
   listIds(small);
-  EXPECT_EQ(run(HelperRequest::windowAction(big, 1, HelperWindowAction::raise)), HelperReply::done());
+  EXPECT_EQ(run(HelperRequest::windowAction(big, 1, HelperWindowAction::raise)),
+            HelperReply::done());
 
   // Still 1024 or more after pruning: the table is emptied before the listing.
   system->windowLists[small] = many(9000, 30);
@@ -350,7 +364,8 @@ TEST(HelperHandles, CountOnFromOneAfterTheLastAndSkipHandlesInUse) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::uint32_t next = c.next;
-    EXPECT_EQ(HelperHandles::take(next, [&](std::uint32_t h) { return c.inUse.count(h) != 0; }), c.taken);
+    EXPECT_EQ(HelperHandles::take(next, [&](std::uint32_t h) { return c.inUse.count(h) != 0; }),
+              c.taken);
     EXPECT_EQ(next, c.nextAfter);
   }
 }
@@ -363,9 +378,11 @@ TEST_F(ExecutorTest, HandlesWrapToOneAndSkipThoseStillHeld) {
   executor->setNextHandlesForTesting(4294967295u, 1);
   system->windowLists[viewer] = {listed(10), listed(11), listed(12)};
   EXPECT_THAT(listIds(viewer), ElementsAre(4294967295u, 4u, 5u));
-  EXPECT_EQ(run(HelperRequest::windowAction(editor, 2, HelperWindowAction::close)), HelperReply::done());
+  EXPECT_EQ(run(HelperRequest::windowAction(editor, 2, HelperWindowAction::close)),
+            HelperReply::done());
   EXPECT_EQ(system->windowActions.back(), std::make_pair(HelperWindowAction::close, 2));
-  EXPECT_EQ(run(HelperRequest::windowAction(viewer, 4, HelperWindowAction::close)), HelperReply::done());
+  EXPECT_EQ(run(HelperRequest::windowAction(viewer, 4, HelperWindowAction::close)),
+            HelperReply::done());
   EXPECT_EQ(system->windowActions.back(), std::make_pair(HelperWindowAction::close, 11));
 }
 
@@ -376,12 +393,14 @@ TEST_F(ExecutorTest, NewWindowDoesNotTakeTheHandleOfAWindowStillToComeInTheSameL
   // The new window comes first; window 2 keeps handle 2 further down the list.
   system->windowLists[editor] = {listed(3), listed(2)};
   EXPECT_THAT(listIds(editor), ElementsAre(3u, 2u));
-  EXPECT_EQ(run(HelperRequest::windowAction(editor, 3, HelperWindowAction::raise)), HelperReply::done());
+  EXPECT_EQ(run(HelperRequest::windowAction(editor, 3, HelperWindowAction::raise)),
+            HelperReply::done());
   EXPECT_EQ(system->windowActions.back(), std::make_pair(HelperWindowAction::raise, 3));
 }
 
 TEST_F(ExecutorTest, MenuHandlesWrapPastEntriesStillHeld) {
-  system->menuPlans[editor] = HelperMenuPlan{menuItem(1, "New Window", true), std::nullopt, {menuItem(2, "New Tab")}};
+  system->menuPlans[editor] =
+      HelperMenuPlan{menuItem(1, "New Window", true), std::nullopt, {menuItem(2, "New Tab")}};
   system->menuPlans[viewer] = HelperMenuPlan{menuItem(10, "New Document", true), std::nullopt, {}};
   run(HelperRequest::appMenuEntries(editor));  // 1 and 2
   executor->setNextHandlesForTesting(1, 4294967295u);
@@ -415,7 +434,8 @@ TEST_F(ExecutorTest, PlaceWindowChecksDisplayAndFrameThenWrites) {
       {"unchanged", true, true, Outcome::unchanged, failed(HelperFailure::systemRefused), true},
       {"does not fit", true, true, Outcome::doesNotFit, failed(HelperFailure::systemRefused), true},
       {"on no display", false, true, Outcome::moved, failed(HelperFailure::targetRefused), false},
-      {"frame unreadable", true, false, Outcome::moved, failed(HelperFailure::targetRefused), false},
+      {"frame unreadable", true, false, Outcome::moved, failed(HelperFailure::targetRefused),
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -439,11 +459,13 @@ TEST_F(ExecutorTest, PlaceWindowChecksDisplayAndFrameThenWrites) {
       EXPECT_EQ(system->lastFrameWrite->within, display);
     }
   }
-  EXPECT_EQ(run(HelperRequest::placeWindow(editor, 2, wanted)), failed(HelperFailure::targetRefused));
+  EXPECT_EQ(run(HelperRequest::placeWindow(editor, 2, wanted)),
+            failed(HelperFailure::targetRefused));
 }
 
 TEST_F(ExecutorTest, PicturesAreLimitedToABurstAndARefillRate) {
-  for (int i = 0; i < 60; ++i) ASSERT_TRUE(run(HelperRequest::windowPicture(5, 256)).as<HelperReply::Picture>()) << i;
+  for (int i = 0; i < 60; ++i)
+    ASSERT_TRUE(run(HelperRequest::windowPicture(5, 256)).as<HelperReply::Picture>()) << i;
   EXPECT_EQ(run(HelperRequest::windowPicture(5, 256)), failed(HelperFailure::systemRefused));
   EXPECT_EQ(system->count("picture"), 60u);
 
@@ -453,7 +475,8 @@ TEST_F(ExecutorTest, PicturesAreLimitedToABurstAndARefillRate) {
 
   // A long pause refills to 60 and no further.
   now += 3600;
-  for (int i = 0; i < 60; ++i) ASSERT_TRUE(run(HelperRequest::windowPicture(5, 256)).as<HelperReply::Picture>()) << i;
+  for (int i = 0; i < 60; ++i)
+    ASSERT_TRUE(run(HelperRequest::windowPicture(5, 256)).as<HelperReply::Picture>()) << i;
   EXPECT_EQ(run(HelperRequest::windowPicture(5, 256)), failed(HelperFailure::systemRefused));
 
   // A clock that goes back refills nothing.
@@ -489,7 +512,8 @@ TEST_F(ExecutorTest, EachRequestGoesToItsSystemCallAndBack) {
   system->dock = dock;
   system->badgeLabels = std::map<std::string, std::string>{{"/Applications/Mail.app", "3"}};
   system->trashFullAnswer = true;
-  system->nowPlaying = vidoduro::MediaNowPlaying(vidoduro::MediaPlaybackState::playing, "Song", "Band");
+  system->nowPlaying =
+      vidoduro::MediaNowPlaying(vidoduro::MediaPlaybackState::playing, "Song", "Band");
   system->addApp(700, std::string(vidoduro::bundleIdentifier(MediaPlayer::music)));
   struct Case {
     HelperRequest request;
@@ -501,56 +525,70 @@ TEST_F(ExecutorTest, EachRequestGoesToItsSystemCallAndBack) {
   const auto none = [](FakeHelperSystem&) {};
   const Case cases[] = {
       {HelperRequest::systemDockState(), none, HelperReply::systemDock(dock), "systemDock", ""},
-      {HelperRequest::setSystemDockHidden(true), none, HelperReply::done(), "setSystemDockHidden", "true"},
-      {HelperRequest::setSystemDockHidden(false), none, HelperReply::done(), "setSystemDockHidden", "false"},
-      {HelperRequest::forceRestoreSystemDock(), none, HelperReply::done(), "forceRestoreSystemDock", ""},
-      {HelperRequest::finishSystemDockHide(), none, HelperReply::done(), "finishSystemDockHide", ""},
-      {HelperRequest::restartIgnoredSystemDockHide(), none, HelperReply::done(), "restartIgnoredSystemDockHide", ""},
+      {HelperRequest::setSystemDockHidden(true), none, HelperReply::done(), "setSystemDockHidden",
+       "true"},
+      {HelperRequest::setSystemDockHidden(false), none, HelperReply::done(), "setSystemDockHidden",
+       "false"},
+      {HelperRequest::setSystemDockHidden(true), [](auto& s) { s.dockChangeAnswer = false; },
+       failed(HelperFailure::systemRefused), "setSystemDockHidden", "true"},
+      {HelperRequest::setSystemDockHidden(false), [](auto& s) { s.dockChangeAnswer = false; },
+       failed(HelperFailure::systemRefused), "setSystemDockHidden", "false"},
+      {HelperRequest::forceRestoreSystemDock(), none, HelperReply::done(), "forceRestoreSystemDock",
+       ""},
+      {HelperRequest::finishSystemDockHide(), none, HelperReply::done(), "finishSystemDockHide",
+       ""},
+      {HelperRequest::restartIgnoredSystemDockHide(), none, HelperReply::done(),
+       "restartIgnoredSystemDockHide", ""},
       {HelperRequest::edgeClamp({zone(), zone()}), none, HelperReply::done(), "setEdgeClamp", "2"},
       {HelperRequest::edgeClamp({}), none, HelperReply::done(), "setEdgeClamp", "0"},
       {HelperRequest::brightness(0.0625f), none, HelperReply::done(), "changeBrightness", "0.0625"},
       {HelperRequest::brightness(-0.5f), [](auto& s) { s.brightnessAnswer = false; },
        failed(HelperFailure::systemRefused), "changeBrightness", "-0.5"},
-      {HelperRequest::badges(), none, HelperReply::badges({{"/Applications/Mail.app", "3"}}), "badges", ""},
-      {HelperRequest::badges(), [](auto& s) { s.badgeLabels.reset(); }, failed(HelperFailure::systemRefused),
+      {HelperRequest::badges(), none, HelperReply::badges({{"/Applications/Mail.app", "3"}}),
        "badges", ""},
-      {HelperRequest::showAllWindows("/Applications/Mail.app"), none, HelperReply::done(), "showAllWindows",
-       "/Applications/Mail.app"},
-      {HelperRequest::showAllWindows("/Applications/Mail.app"), [](auto& s) { s.showAllAnswer = false; },
-       failed(HelperFailure::systemRefused), "showAllWindows", "/Applications/Mail.app"},
+      {HelperRequest::badges(), [](auto& s) { s.badgeLabels.reset(); },
+       failed(HelperFailure::systemRefused), "badges", ""},
+      {HelperRequest::showAllWindows("/Applications/Mail.app"), none, HelperReply::done(),
+       "showAllWindows", "/Applications/Mail.app"},
+      {HelperRequest::showAllWindows("/Applications/Mail.app"),
+       [](auto& s) { s.showAllAnswer = false; }, failed(HelperFailure::systemRefused),
+       "showAllWindows", "/Applications/Mail.app"},
       {HelperRequest::trashFull(), none, HelperReply::trashFull(true), "isTrashFull", ""},
       {HelperRequest::openTrash(), none, HelperReply::done(), "openTrash", ""},
       {HelperRequest::emptyTrash(), none, HelperReply::done(), "emptyTrash", ""},
-      {HelperRequest::emptyTrash(), [](auto& s) { s.emptyTrashAnswer = false; }, failed(HelperFailure::systemRefused),
-       "emptyTrash", ""},
+      {HelperRequest::emptyTrash(), [](auto& s) { s.emptyTrashAnswer = false; },
+       failed(HelperFailure::systemRefused), "emptyTrash", ""},
       {HelperRequest::relaunchFinder(), none, HelperReply::done(), "relaunchFinder", ""},
       {HelperRequest::relaunchFinder(), [](auto& s) { s.relaunchAnswer = false; },
        failed(HelperFailure::systemRefused), "relaunchFinder", ""},
       {HelperRequest::quit(viewer, true), none, HelperReply::done(), "quit", "200 true"},
-      {HelperRequest::quit(viewer, false), [](auto& s) { s.quitAnswer = false; }, failed(HelperFailure::systemRefused),
-       "quit", "200 false"},
+      {HelperRequest::quit(viewer, false), [](auto& s) { s.quitAnswer = false; },
+       failed(HelperFailure::systemRefused), "quit", "200 false"},
       {HelperRequest::mediaNowPlaying(MediaPlayer::music, 700), none,
-       HelperReply::mediaNowPlaying(vidoduro::MediaNowPlaying(vidoduro::MediaPlaybackState::playing, "Song", "Band")),
+       HelperReply::mediaNowPlaying(
+           vidoduro::MediaNowPlaying(vidoduro::MediaPlaybackState::playing, "Song", "Band")),
        "mediaNowPlaying", "music 700"},
-      {HelperRequest::mediaCommand(MediaPlayer::music, 700, vidoduro::MediaCommand::next), none, HelperReply::done(),
-       "mediaCommand", "music 700 next"},
+      {HelperRequest::mediaCommand(MediaPlayer::music, 700, vidoduro::MediaCommand::next), none,
+       HelperReply::done(), "mediaCommand", "music 700 next"},
       {HelperRequest::mediaCommand(MediaPlayer::music, 700, vidoduro::MediaCommand::previous),
-       [](auto& s) { s.mediaFailure = HelperFailure::permissionMissing; }, failed(HelperFailure::permissionMissing),
-       "mediaCommand", "music 700 previous"},
+       [](auto& s) { s.mediaFailure = HelperFailure::permissionMissing; },
+       failed(HelperFailure::permissionMissing), "mediaCommand", "music 700 previous"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(fmt::format("{} {}", c.request.kindName(), c.detail));
     FakeHelperSystem::Call last;
     {
       // Each case starts from the fixture's answers.
-      auto saved = std::make_tuple(system->brightnessAnswer, system->badgeLabels, system->showAllAnswer,
-                                   system->emptyTrashAnswer, system->relaunchAnswer, system->quitAnswer,
-                                   system->mediaFailure);
+      auto saved =
+          std::make_tuple(system->brightnessAnswer, system->badgeLabels, system->showAllAnswer,
+                          system->emptyTrashAnswer, system->relaunchAnswer, system->quitAnswer,
+                          system->mediaFailure);
       c.script(*system);
       system->clearCalls();
       EXPECT_EQ(run(c.request), c.expected);
-      std::tie(system->brightnessAnswer, system->badgeLabels, system->showAllAnswer, system->emptyTrashAnswer,
-               system->relaunchAnswer, system->quitAnswer, system->mediaFailure) = saved;
+      std::tie(system->brightnessAnswer, system->badgeLabels, system->showAllAnswer,
+               system->emptyTrashAnswer, system->relaunchAnswer, system->quitAnswer,
+               system->mediaFailure) = saved;
     }
     const auto calls = system->calls();
     ASSERT_FALSE(calls.empty());
@@ -592,11 +630,13 @@ TEST_F(ExecutorTest, KeyCommandsPostTheirKeysToTheFrontmostApp) {
 
 TEST_F(ExecutorTest, KeyCommandOutcomesAndTheLastMomentCheck) {
   // Running but not frontmost: refused before any key is made.
-  EXPECT_EQ(run(HelperRequest::key(vidoduro::HelperKeyCommand::copy, viewer)), failed(HelperFailure::targetRefused));
+  EXPECT_EQ(run(HelperRequest::key(vidoduro::HelperKeyCommand::copy, viewer)),
+            failed(HelperFailure::targetRefused));
   EXPECT_EQ(system->count("sendKey"), 0u);
 
   system->keyOutcome = HelperKeyOutcome::eventsUnavailable;
-  EXPECT_EQ(run(HelperRequest::key(vidoduro::HelperKeyCommand::copy, editor)), failed(HelperFailure::systemRefused));
+  EXPECT_EQ(run(HelperRequest::key(vidoduro::HelperKeyCommand::copy, editor)),
+            failed(HelperFailure::systemRefused));
 
   // Each way the app can stop being a fit target between the request and the posting.
   struct Case {
@@ -619,19 +659,24 @@ TEST_F(ExecutorTest, KeyCommandOutcomesAndTheLastMomentCheck) {
     system->apps[editor] = before;
   }
   system->beforeRecheck = [&] { system->apps.erase(editor); };
-  EXPECT_EQ(run(HelperRequest::key(vidoduro::HelperKeyCommand::paste, editor)), failed(HelperFailure::targetRefused));
+  EXPECT_EQ(run(HelperRequest::key(vidoduro::HelperKeyCommand::paste, editor)),
+            failed(HelperFailure::targetRefused));
 }
 
 TEST_F(ExecutorTest, MediaRequestsNeedTheNamedPlayer) {
   const std::string music(vidoduro::bundleIdentifier(MediaPlayer::music));
   system->addApp(710, music);
   system->addApp(711, std::nullopt);
-  EXPECT_EQ(run(HelperRequest::mediaNowPlaying(MediaPlayer::music, editor)), failed(HelperFailure::targetRefused));
-  EXPECT_EQ(run(HelperRequest::mediaNowPlaying(MediaPlayer::spotify, 710)), failed(HelperFailure::targetRefused));
-  EXPECT_EQ(run(HelperRequest::mediaCommand(MediaPlayer::music, 711, vidoduro::MediaCommand::playPause)),
+  EXPECT_EQ(run(HelperRequest::mediaNowPlaying(MediaPlayer::music, editor)),
             failed(HelperFailure::targetRefused));
+  EXPECT_EQ(run(HelperRequest::mediaNowPlaying(MediaPlayer::spotify, 710)),
+            failed(HelperFailure::targetRefused));
+  EXPECT_EQ(
+      run(HelperRequest::mediaCommand(MediaPlayer::music, 711, vidoduro::MediaCommand::playPause)),
+      failed(HelperFailure::targetRefused));
   EXPECT_EQ(system->count("mediaNowPlaying") + system->count("mediaCommand"), 0u);
-  EXPECT_TRUE(run(HelperRequest::mediaNowPlaying(MediaPlayer::music, 710)).as<HelperReply::MediaNowPlaying>());
+  EXPECT_TRUE(run(HelperRequest::mediaNowPlaying(MediaPlayer::music, 710))
+                  .as<HelperReply::MediaNowPlaying>());
 }
 
 TEST_F(ExecutorTest, WatchAndUnwatchGoThroughTheCoalescer) {
@@ -641,7 +686,8 @@ TEST_F(ExecutorTest, WatchAndUnwatchGoThroughTheCoalescer) {
   EXPECT_THAT(executor->windowEvents()->watched(), ElementsAre(editor));
 
   std::vector<std::vector<std::int32_t>> delivered;
-  executor->windowEvents()->setDeliver([&](std::vector<std::int32_t> pids) { delivered.push_back(pids); });
+  executor->windowEvents()->setDeliver(
+      [&](std::vector<std::int32_t> pids) { delivered.push_back(pids); });
   system->fire(editor);
   scheduler->advance(1);
   EXPECT_THAT(delivered, ElementsAre(ElementsAre(editor)));
@@ -670,11 +716,11 @@ TEST_F(ExecutorTest, WatchingBeyondTheLimitIsRefused) {
 
 // ---- menus
 
-
 TEST_F(ExecutorTest, MenuListingRegistersEachEntryWithANewHandle) {
-  HelperMenuPlan plan{menuItem(1, "New\tWindow", true),
-                      HelperMenuPlan::Choices{"New\nProfile", {menuItem(2, "Work"), menuItem(3, "Home")}},
-                      {menuItem(4, "New Tab"), menuItem(5, "New Private Window")}};
+  HelperMenuPlan plan{
+      menuItem(1, "New\tWindow", true),
+      HelperMenuPlan::Choices{"New\nProfile", {menuItem(2, "Work"), menuItem(3, "Home")}},
+      {menuItem(4, "New Tab"), menuItem(5, "New Private Window")}};
   system->menuPlans[editor] = plan;
   // Window handles and menu handles count separately.
   system->windowLists[editor] = {listed(1), listed(2)};
@@ -700,18 +746,23 @@ TEST_F(ExecutorTest, MenuListingRegistersEachEntryWithANewHandle) {
   // A new listing replaces every handle of the app.
   auto again = run(HelperRequest::appMenuEntries(editor));
   EXPECT_EQ(again.as<HelperReply::AppMenuEntries>()->entries.newWindow->handle, 6u);
-  EXPECT_EQ(run(HelperRequest::performAppMenuEntry(editor, 3)), failed(HelperFailure::targetRefused));
+  EXPECT_EQ(run(HelperRequest::performAppMenuEntry(editor, 3)),
+            failed(HelperFailure::targetRefused));
   EXPECT_EQ(run(HelperRequest::performAppMenuEntry(editor, 8)), HelperReply::done());
   EXPECT_EQ(system->lastMenuPress->item, 3);
   EXPECT_FALSE(system->lastMenuPress->isCommandN);
 
   // A handle of another process, and a press the system refuses.
   system->menuPlans[viewer] = HelperMenuPlan{menuItem(20, "New Document", true), std::nullopt, {}};
-  EXPECT_EQ(run(HelperRequest::appMenuEntries(viewer)).as<HelperReply::AppMenuEntries>()->entries.newWindow->handle,
+  EXPECT_EQ(run(HelperRequest::appMenuEntries(viewer))
+                .as<HelperReply::AppMenuEntries>()
+                ->entries.newWindow->handle,
             11u);
-  EXPECT_EQ(run(HelperRequest::performAppMenuEntry(editor, 11)), failed(HelperFailure::targetRefused));
+  EXPECT_EQ(run(HelperRequest::performAppMenuEntry(editor, 11)),
+            failed(HelperFailure::targetRefused));
   system->menuPressAnswer = false;
-  EXPECT_EQ(run(HelperRequest::performAppMenuEntry(viewer, 11)), failed(HelperFailure::systemRefused));
+  EXPECT_EQ(run(HelperRequest::performAppMenuEntry(viewer, 11)),
+            failed(HelperFailure::systemRefused));
 }
 
 TEST_F(ExecutorTest, MenuListingWithoutAPlanAnswersNoneAndDropsOldHandles) {
@@ -720,7 +771,8 @@ TEST_F(ExecutorTest, MenuListingWithoutAPlanAnswersNoneAndDropsOldHandles) {
   system->menuPlans.clear();
   EXPECT_EQ(run(HelperRequest::appMenuEntries(editor)),
             HelperReply::appMenuEntries(vidoduro::HelperAppMenuEntries::none()));
-  EXPECT_EQ(run(HelperRequest::performAppMenuEntry(editor, 1)), failed(HelperFailure::targetRefused));
+  EXPECT_EQ(run(HelperRequest::performAppMenuEntry(editor, 1)),
+            failed(HelperFailure::targetRefused));
 }
 
 TEST_F(ExecutorTest, FinderMenusAreReadAsTheFinders) {
@@ -740,7 +792,8 @@ TEST_F(ExecutorTest, FullMenuTableIsEmptiedWhenPruningDoesNotHelp) {
   system->menuPlans[viewer] = HelperMenuPlan{menuItem(2, "New", true), std::nullopt, {}};
   run(HelperRequest::appMenuEntries(editor));  // handles 1...521
   run(HelperRequest::appMenuEntries(viewer));  // 521 entries of a running app: all go
-  EXPECT_EQ(run(HelperRequest::performAppMenuEntry(editor, 1)), failed(HelperFailure::targetRefused));
+  EXPECT_EQ(run(HelperRequest::performAppMenuEntry(editor, 1)),
+            failed(HelperFailure::targetRefused));
   EXPECT_EQ(run(HelperRequest::performAppMenuEntry(viewer, 522)), HelperReply::done());
 }
 
@@ -814,7 +867,8 @@ TEST_F(ExecutorTest, SystemCallsRunOnTheConnectionQueueAndLateRepliesComeFromThe
     completions->sync([] {});
     std::lock_guard lock(mutex);
     ASSERT_EQ(replies.size(), 1u);
-    EXPECT_FALSE(replies[0].first.as<HelperReply::Failed>()) << vidoduro::HelperProtocol::encode(replies[0].first);
+    EXPECT_FALSE(replies[0].first.as<HelperReply::Failed>())
+        << vidoduro::HelperProtocol::encode(replies[0].first);
     EXPECT_EQ(repliedBeforeReturn, !c.late);
     EXPECT_EQ(replies[0].second, c.late ? completionThread : connectionThread);
     for (const auto& call : system->calls()) EXPECT_EQ(call.thread, connectionThread) << call.name;
@@ -850,13 +904,27 @@ TEST(WindowNumbers, PairsByFrameThenByTitle) {
     std::vector<std::uint32_t> expected;
   };
   const Case cases[] = {
-      {"one frame match", {{"A", frame}}, {{7, std::nullopt, other}, {8, std::nullopt, frame}}, {8}},
-      {"differs by exactly one point", {{"A", frame}}, {{9, std::nullopt, Rect{{101, 99}, {801, 599}}}}, {9}},
+      {"one frame match",
+       {{"A", frame}},
+       {{7, std::nullopt, other}, {8, std::nullopt, frame}},
+       {8}},
+      {"differs by exactly one point",
+       {{"A", frame}},
+       {{9, std::nullopt, Rect{{101, 99}, {801, 599}}}},
+       {9}},
       {"differs by more", {{"A", frame}}, {{9, std::nullopt, Rect{{101.5, 100}, {800, 600}}}}, {0}},
-      {"equal frames without titles", {{"A", frame}}, {{1, std::nullopt, frame}, {2, std::nullopt, frame}}, {0}},
-      {"equal frames told apart by title", {{"Mail", frame}}, {{1, "Inbox", frame}, {2, "Mail", frame}}, {2}},
-      {"title compared cleaned", {{vidoduro::TextHygiene::display("Mail\n"), frame}},
-       {{1, "Inbox", frame}, {2, "Mail\n", frame}}, {2}},
+      {"equal frames without titles",
+       {{"A", frame}},
+       {{1, std::nullopt, frame}, {2, std::nullopt, frame}},
+       {0}},
+      {"equal frames told apart by title",
+       {{"Mail", frame}},
+       {{1, "Inbox", frame}, {2, "Mail", frame}},
+       {2}},
+      {"title compared cleaned",
+       {{vidoduro::TextHygiene::display("Mail\n"), frame}},
+       {{1, "Inbox", frame}, {2, "Mail\n", frame}},
+       {2}},
       {"equal titles too", {{"Mail", frame}}, {{1, "Mail", frame}, {2, "Mail", frame}}, {0}},
       {"title alone does not pair", {{"Mail", frame}}, {{1, "Mail", other}}, {0}},
       {"a number is used once", {{"A", frame}, {"B", frame}}, {{5, std::nullopt, frame}}, {5, 0}},

@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "Quaymate/HelperSession.hpp"
 #include "VidoDuro/Support/Dispatch/ManualScheduler.hpp"
@@ -69,7 +69,8 @@ TEST(HelperSession, OnlyTheLastCloseRestoresAndAReopenVoidsThePendingEnd) {
   rig.main->advance(5);
   rig.session->connectionOpened();  // within the 10 s
   rig.main->advance(30);
-  EXPECT_EQ(rig.log, (std::vector<std::string>{"restore@2"})) << "the pending idle end must do nothing";
+  EXPECT_EQ(rig.log, (std::vector<std::string>{"restore@2"}))
+      << "the pending idle end must do nothing";
   EXPECT_EQ(rig.session->openConnections(), 1);
 }
 
@@ -88,11 +89,43 @@ TEST(HelperSession, PendingIdleEndDoesNotKeepTheSessionAlive) {
   int ended = 0;
   std::weak_ptr<HelperSession> weak;
   {
-    auto session = HelperSession::make(10, [] {}, [&] { ++ended; }, HelperSession::scheduleOn(main));
+    auto session = HelperSession::make(
+        10, [] {}, [&] { ++ended; }, HelperSession::scheduleOn(main));
     session->scheduleIdleEnd();
     weak = session;
   }
   EXPECT_TRUE(weak.expired());
   main->advance(11);
   EXPECT_EQ(ended, 0);
+}
+
+TEST(HelperSession, PeerCheckUnderWayHoldsTheIdleEndOff) {
+  // A client whose check takes longer than the idle delay is still waiting for its answer: the
+  // process must not end under it.
+  SessionRig rig;
+  rig.session->scheduleIdleEnd();
+  rig.main->advance(9);
+  rig.session->checkBegan();
+  rig.main->advance(2);
+  EXPECT_TRUE(rig.log.empty());
+  EXPECT_EQ(rig.session->openConnections(), 0) << "a peer being checked is not counted open";
+  // Refused: the idle end is planned afresh from the check's end.
+  rig.session->checkEnded();
+  rig.main->advance(9.9);
+  EXPECT_TRUE(rig.log.empty());
+  rig.main->advance(0.2);
+  EXPECT_EQ(rig.log, (std::vector<std::string>{"restore@21", "end@21"}));
+}
+
+TEST(HelperSession, AcceptedCheckLeavesTheConnectionCountedOpen) {
+  SessionRig rig;
+  rig.session->scheduleIdleEnd();
+  rig.session->checkBegan();
+  rig.session->connectionOpened();
+  rig.session->checkEnded();
+  rig.main->advance(30);
+  EXPECT_TRUE(rig.log.empty());
+  rig.session->connectionClosed();
+  rig.main->advance(10.1);
+  EXPECT_EQ(rig.log, (std::vector<std::string>{"restore@30", "restore@40", "end@40"}));
 }

@@ -1,4 +1,5 @@
-#include "Quaymate/WindowEventCoalescer.hpp"
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
@@ -7,10 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include "Quaymate/FakeHelperSystem.hpp"
+#include "Quaymate/WindowEventCoalescer.hpp"
+#include "TestSupport/Eventually.hpp"
 #include "VidoDuro/Support/Dispatch/ManualScheduler.hpp"
 #include "VidoDuro/Support/Dispatch/RunLoop.hpp"
 #include "VidoDuro/Support/Dispatch/SerialQueue.hpp"
@@ -39,7 +39,9 @@ class WindowEventsTest : public ::testing::Test {
           scheduler->postAfter(delay, std::move(action));
         },
         [this] { return scheduler->now(); });
-    events->setDeliver([this](std::vector<std::int32_t> pids) { deliveries.push_back({scheduler->now(), pids}); });
+    events->setDeliver([this](std::vector<std::int32_t> pids) {
+      deliveries.push_back({scheduler->now(), pids});
+    });
   }
 
   // Watches through the fake system's observation, as the executor does.
@@ -289,7 +291,9 @@ TEST(WindowEventsConcurrency, NotesWatchesAndFlushesFromManyThreads) {
   });
   testing::FakeHelperSystem system;
   auto observe = [&](std::int32_t pid) {
-    return [&system, pid](HelperWindowEvents::Action fired) { return system.observeWindows(pid, std::move(fired)); };
+    return [&system, pid](HelperWindowEvents::Action fired) {
+      return system.observeWindows(pid, std::move(fired));
+    };
   };
   for (std::int32_t pid = 1; pid <= 150; ++pid) events->watch(pid, observe(pid));
 
@@ -313,7 +317,11 @@ TEST(WindowEventsConcurrency, NotesWatchesAndFlushesFromManyThreads) {
     }
   });
   connection.join();
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  // The noters keep going until something was delivered, however slow the machine.
+  EXPECT_TRUE(testsupport::eventually([&] {
+    std::lock_guard lock(mutex);
+    return !deliveries.empty();
+  }));
   stop = true;
   for (auto& noter : noters) noter.join();
   events->end();

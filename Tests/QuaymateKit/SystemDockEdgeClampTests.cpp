@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "TestSupport/Eventually.hpp"
+
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -8,6 +10,8 @@
 #include "Platform/EventTap/NamedThread.hpp"
 #include "Platform/EventTap/SimulatedEventTaps.hpp"
 #include "QuaymateKit/SystemDockEdgeClamp.hpp"
+
+using testsupport::eventually;
 
 namespace {
 
@@ -24,14 +28,6 @@ Rect rect(double x, double y, double w, double h) { return Rect{{x, y}, {w, h}};
 const PinGuardZone bottomZone{"B", DockEdge::bottom, rect(1920, 1078, 1920, 2), 1077, rect(1920, 1074, 6, 6),
                               rect(3834, 1074, 6, 6)};
 const PinGuardZone leftZone{"L", DockEdge::left, rect(0, 0, 2, 1080), 2, std::nullopt, std::nullopt};
-
-bool eventually(const std::function<bool()>& condition) {
-  for (int i = 0; i < 400; ++i) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return condition();
-}
 
 struct ClampFixture {
   std::shared_ptr<platform::SimulatedEventTaps> taps = std::make_shared<platform::SimulatedEventTaps>();

@@ -3,8 +3,9 @@
 #include <sys/types.h>
 
 #include <array>
-#include <memory>
+#include <compare>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,11 @@ std::optional<Digest> sha256OfPath(const std::string& path);
 // without any race), else pidfd_open of the reported id; without pidfds the process's start time
 // is remembered instead. Facts about the process (its executable) are trusted only when the pin
 // still holds after they were read.
+//
+// What this tells is the file a process was started from, not the code running in it: a process
+// of the same user can load other code into a trusted program (a preload library, ptrace) or be
+// handed its socket. The user is the boundary; the executable is a same-user stand-in for a code
+// signature, which keeps the user's other programs from using a service by accident.
 class PeerProcess {
  public:
   // Credentials of the socket's peer; nothing when the kernel gives none.
@@ -49,19 +55,37 @@ class PeerProcess {
 
   // True while the pinned process has not exited (an unpinned one never counts as alive).
   bool isAlive() const;
+  // Programs larger than this are refused unread: hashing one would hold its check for seconds.
+  static constexpr std::uint64_t maxExecutableBytes = 256ull * 1024 * 1024;
+
   // SHA-256 of the executable the pinned process runs, read through /proc/<pid>/exe. Nothing when
-  // it cannot be read or the process ended before the read finished (then the id may already
-  // name another process).
+  // it cannot be read, is larger than maxExecutableBytes, or the process ended before the read
+  // finished (then the id may already name another process). Digests are remembered by the
+  // file's stamp, so a program is hashed once while it stays the same file with the same
+  // contents; safe from any thread.
   std::optional<Digest> executableDigest() const;
 
-  // Which file the pinned process runs now (device and inode of its executable); a change means
-  // the process replaced its program. Nothing when it cannot be told or the process ended.
+  // Which file the pinned process runs now, and that file's size and times: a change means the
+  // process replaced its program or the file was rewritten. Nothing when it cannot be told or the
+  // process ended. One lookup of the executable: cheap enough for every message.
   struct FileStamp {
     dev_t device = 0;
     ino_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;  // nanoseconds since the epoch
+    std::int64_t changed = 0;   // nanoseconds since the epoch
     bool operator==(const FileStamp&) const = default;
+    auto operator<=>(const FileStamp&) const = default;
   };
   std::optional<FileStamp> executableStamp() const;
+
+  // Whether the other end of the connected socket `socketFd` is open in the pinned process and in
+  // no other process of its user (found through sock_diag and the processes' descriptor tables).
+  // This catches a connection handed to a child that runs something else after a trusted program
+  // connected, or a descriptor passed on; it cannot catch code loaded into the trusted process
+  // itself, nor a descriptor in a process whose table may not be read. Nothing when the kernel
+  // does not tell the peer's socket.
+  std::optional<bool> holdsSocketAlone(int socketFd) const;
 
  private:
   PeerProcess() = default;
@@ -71,7 +95,12 @@ class PeerProcess {
   gid_t gid_ = static_cast<gid_t>(-1);
   Pid pid_ = 0;
   Pin pin_ = Pin::none;
+  // Opens /proc/<pid> and keeps it if the pin still holds afterwards: lookups through it then
+  // reach the pinned process or fail, never a later process given the same id.
+  void openProcessFolder();
+
   std::shared_ptr<UniqueFd> pidfd_;
+  std::shared_ptr<UniqueFd> processFolder_;
   std::uint64_t startTime_ = 0;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -11,15 +12,12 @@
 #include <thread>
 #include <vector>
 
+#include "Platform/IPC/FrameStream.hpp"
 #include "Platform/IPC/PeerProcess.hpp"
 #include "Platform/IPC/UniqueFd.hpp"
-#include "VidoDuro/Protocol/HelperClientConnection.hpp"
 #include "VidoDuro/Support/Error.hpp"
 
 namespace platform::ipc {
-
-using vidoduro::HelperWire::Frame;
-using vidoduro::HelperWire::FrameKind;
 
 // The server could not listen at its path.
 struct ListenError : vidoduro::Error {
@@ -37,9 +35,14 @@ struct ConnectionHandlers {
 // One accepted client. Shared by the server's thread for it and by whoever sends on it.
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
-  Connection(UniqueFd fd, PeerProcess peer, std::size_t maxPayload);
+  Connection(UniqueFd fd, PeerProcess peer, std::size_t maxPayload,
+             std::chrono::nanoseconds frameDeadline = {});
 
   const PeerProcess& peer() const { return peer_; }
+  // Whether the connecting end of this connection is open in the pinned peer process alone: false
+  // when another process holds it too (a child that inherited it, a descriptor handed over).
+  // Nothing when it cannot be told. See PeerProcess::holdsSocketAlone.
+  std::optional<bool> peerHoldsSocketAlone() const;
 
   // Sends one frame; safe from any thread, frames are written whole and in call order. False when
   // the connection is closed or the write fails (a peer that stops reading for the send time-out
@@ -56,28 +59,39 @@ class Connection : public std::enable_shared_from_this<Connection> {
   UniqueFd fd_;
   PeerProcess peer_;
   std::size_t maxPayload_;
+  std::chrono::nanoseconds frameDeadline_;
   std::atomic<bool> open_{true};
   std::mutex writeMutex_;
 };
 
-// A listening Unix domain stream socket that accepts connections in parallel, each served on a
-// thread of its own. Frames above `maxPayload`, malformed or truncated frames close only the
-// connection that sent them.
+// A listening Unix domain stream socket that accepts connections in parallel, each checked and
+// then served on a thread of its own, so that a slow check or a slow peer holds up no other.
+// Frames above `maxPayload`, malformed, truncated or too slow frames close only the connection
+// that sent them.
 class UnixServer {
  public:
-  // Runs on the listener thread for each new connection, before anything is read from it. Answer
-  // the handlers to serve it, or nothing to refuse it (the socket is closed at once).
-  using Accept = std::function<std::optional<ConnectionHandlers>(const std::shared_ptr<Connection>&)>;
+  // Runs on the new connection's own thread, before anything is read from it; the accepting
+  // thread never waits for it. Answer the handlers to serve it, or nothing to refuse it (the
+  // socket is closed at once).
+  using Accept =
+      std::function<std::optional<ConnectionHandlers>(const std::shared_ptr<Connection>&)>;
 
   struct Options {
     std::string path;
     std::size_t maxPayload = vidoduro::HelperWire::maxPayloadToHelper;
     // Seconds a single send may block on a peer that does not read.
     double sendTimeout = 5.0;
+    // Connections open at once, those still being checked included; one more is closed at once.
+    std::size_t maxConnections = 64;
+    // Seconds a frame that has begun to arrive may take to finish; then the connection closes.
+    double frameDeadline = 10.0;
+    // Where the server's own notes go (a refused connection); standard error when empty.
+    std::function<void(const std::string&)> log;
   };
 
   // Makes the socket's folder when missing (mode 0700; an existing one must belong to this user
-  // and be closed to others), replaces a stale socket, binds with mode 0600 and starts accepting.
+  // and be closed to others), replaces a stale socket, binds with mode 0600 from the start and
+  // starts accepting.
   // Throws ListenError, also when another server already answers at the path.
   static std::unique_ptr<UnixServer> listen(Options options, Accept accept);
 
@@ -89,7 +103,7 @@ class UnixServer {
   // socket file is removed. Idempotent; must not be called from a connection's own thread.
   void stop();
   const std::string& path() const { return options_.path; }
-  // Connections accepted and not yet closed.
+  // Connections accepted and not yet closed, those still being checked included.
   std::size_t openConnections() const;
 
  private:
@@ -101,6 +115,7 @@ class UnixServer {
   };
   UnixServer(Options options, Accept accept, UniqueFd listener);
   void acceptLoop();
+  void note(const std::string& line) const;
 
   Options options_;
   Accept accept_;
@@ -110,8 +125,9 @@ class UnixServer {
   std::thread acceptor_;
 };
 
-// Ensures the folder exists, belongs to the effective user and is not writable by others; throws
-// ListenError otherwise. Makes missing folders (one level) with mode 0700.
+// Ensures the folder exists, is a folder (not a link), belongs to the effective user and grants
+// nothing to group or others; throws ListenError otherwise. Makes a missing folder (one level)
+// with mode 0700.
 void ensurePrivateFolder(const std::string& folder);
 
 }  // namespace platform::ipc

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "VidoDuro/Content/TabError.hpp"
+#include "VidoDuro/Displays/DisplayKeys.hpp"
 #include "VidoDuro/Displays/DisplaySet.hpp"
 #include "VidoDuro/Settings/TextHygiene.hpp"
 #include "VidoDuro/Support/Unicode.hpp"
@@ -29,13 +30,7 @@ void DisplayArrangements::remember(const std::vector<DockConfig>& docks) {
   for (const DockConfig& d : docks) {
     positions.push_back(Position{d.id, d.displayUUID, d.edge, d.alignment, d.floating, d.zone});
   }
-  const auto sameSet = [&](const Arrangement& a) {
-    if (a.displays.size() != active->size()) return false;
-    for (std::size_t i = 0; i < a.displays.size(); ++i) {
-      if (!unicode::canonicallyEqual(a.displays[i], (*active)[i])) return false;
-    }
-    return true;
-  };
+  const auto sameSet = [&](const Arrangement& a) { return DisplayKeys::same(a.displays, *active); };
   for (Arrangement& a : saved) {
     if (sameSet(a)) {
       a.displays = *active;

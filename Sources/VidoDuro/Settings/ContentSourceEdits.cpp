@@ -41,13 +41,6 @@ std::optional<std::size_t> indexOf(const std::vector<DockConfig>& docks, const U
 
 }  // namespace
 
-std::optional<Uuid> DockSettings::shownTabID(const DockTabSet& in,
-                                             const std::optional<Uuid>& selected) {
-  if (selected && in.tab(*selected)) return selected;
-  if (in.tab(in.primaryTabID)) return in.primaryTabID;
-  return std::nullopt;
-}
-
 DockLayout DockSettings::sharedSelectionLayout(const Uuid& forDock) const {
   const DockConfig* d = dock(forDock);
   return d ? activeLayout(sharedTabs, d->selectedSharedTabID) : DockLayout{};

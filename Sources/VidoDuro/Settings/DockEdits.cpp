@@ -1,4 +1,5 @@
-// Finding, adding, removing and moving the docks of a document. None of these normalises it.
+// Finding, adding, removing, moving and editing the docks of a document. Adding, removing and
+// moving do not normalise it; editing a dock and setting its sizes and overrides do.
 #include <algorithm>
 
 #include "VidoDuro/Settings/DockSettings.hpp"
@@ -80,6 +81,68 @@ void DockSettings::moveDock(const Uuid& id, std::string_view toDisplay, DockEdge
   }
   moving->displayUUID = std::string(toDisplay);
   moving->edge = edge;
+}
+
+// ---- edits that end by normalising the document
+
+void DockSettings::updateDock(const Uuid& id, const std::function<void(DockConfig&)>& edit) {
+  const auto at =
+      std::find_if(docks.begin(), docks.end(), [&](const DockConfig& d) { return d.id == id; });
+  if (at == docks.end()) return;
+  const DockConfig before = *at;
+  DockConfig edited = before;
+  edit(edited);
+  edited.id = before.id;
+  // Two edge docks never share a place: an edit that would put this one on a held place keeps
+  // where it stood (a free dock whose zone the edit removed stays free).
+  if (!edited.zone) {
+    const bool held = std::any_of(docks.begin(), docks.end(), [&](const DockConfig& d) {
+      return d.id != id && holds(d, edited.displayUUID, edited.edge);
+    });
+    if (held) {
+      edited.displayUUID = before.displayUUID;
+      edited.edge = before.edge;
+      edited.zone = before.zone;
+    }
+  }
+  *at = std::move(edited);
+  normalize();
+}
+
+void DockSettings::setIconSize(double size, const Uuid& forDock) {
+  const auto at = std::find_if(docks.begin(), docks.end(),
+                               [&](const DockConfig& d) { return d.id == forDock; });
+  const bool ownSize =
+      at != docks.end() &&
+      (at->usesOwnIconSize() || (at->appearanceOverrides && at->appearanceOverrides->iconSize));
+  if (ownSize) {
+    at->setIconSize(size);
+    if (at->appearanceOverrides) at->appearanceOverrides->iconSize = size;
+  } else {
+    iconSize = size;
+  }
+  normalize();
+}
+
+void DockSettings::applyAppearanceOverride(const Uuid& forDock,
+                                           const std::function<void(DockAppearanceOverrides&)>& set,
+                                           bool isIconSize, bool isMagnification) {
+  const auto at = std::find_if(docks.begin(), docks.end(),
+                               [&](const DockConfig& d) { return d.id == forDock; });
+  if (at == docks.end()) return;
+  if (!at->appearanceOverrides)
+    at->appearanceOverrides = DockAppearanceOverrides::capturing(effectiveAppearance(forDock));
+  set(*at->appearanceOverrides);
+  if (isIconSize) {
+    if (const std::optional<double> size = at->appearanceOverrides->iconSize) {
+      at->setIconSize(*size);
+      at->setUsesOwnIconSize(true);  // links the override to the size just set
+    } else {
+      at->setUsesOwnIconSize(false);  // the override stays absent, the number is kept
+    }
+  }
+  if (isMagnification) at->setMagnification(at->appearanceOverrides->magnification);
+  normalize();
 }
 
 }  // namespace vidoduro

@@ -12,16 +12,12 @@ static_assert(DockSettingsLimits::maxNameLength == DockSettings::maxNameLength);
 static_assert(DockSettingsLimits::maxPathLength == DockSettings::maxPathLength);
 static_assert(DockSettingsLimits::maxBookmarkSize == DockSettings::maxBookmarkSize);
 
-namespace {
-
-// The selection when it names a tab of the set, else the primary tab when it names one.
-std::optional<Uuid> shownTabID(const DockTabSet& set, const std::optional<Uuid>& selected) {
+std::optional<Uuid> DockSettings::shownTabID(const DockTabSet& set,
+                                             const std::optional<Uuid>& selected) {
   if (selected && set.tab(*selected)) return selected;
   if (set.tab(set.primaryTabID)) return set.primaryTabID;
   return std::nullopt;
 }
-
-}  // namespace
 
 DockSettings::DockSettings() : documentID(Uuid::random()) {
   const Uuid tabID = Uuid::random();

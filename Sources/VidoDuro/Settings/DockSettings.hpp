@@ -29,7 +29,7 @@
 #include "VidoDuro/Displays/DisplayDeviceIdentity.hpp"
 #include "VidoDuro/Runtime/Capability.hpp"
 #include "VidoDuro/Displays/DisplaySet.hpp"
-#include "VidoDuro/Settings/DisplayKeys.hpp"
+#include "VidoDuro/Displays/DisplayKeys.hpp"
 #include "VidoDuro/Settings/DockPreset.hpp"
 #include "VidoDuro/Settings/PresetDecision.hpp"
 #include "VidoDuro/Settings/PresetSwitching.hpp"
@@ -414,8 +414,9 @@ struct DockSettings {
   // Sets one appearance override of a dock (absent clears it), filling an absent override set
   // from what the dock shows first; the icon-size and magnification overrides keep the older
   // size fields in step. Normalises afterwards; an unknown dock changes nothing.
+  // The field's type alone decides T: setAppearanceOverride(false, id, &...::showLabels).
   template <class T>
-  void setAppearanceOverride(std::optional<T> value, const Uuid& forDock,
+  void setAppearanceOverride(std::type_identity_t<std::optional<T>> value, const Uuid& forDock,
                              std::optional<T> DockAppearanceOverrides::*at) {
     bool isIconSize = false;
     bool isMagnification = false;
@@ -477,6 +478,10 @@ struct DockSettings {
   // 200 bytes) while it equals, ignoring case, the name of a preset outside the excluded slot.
   std::string uniquePresetName(std::string_view name,
                                const std::optional<std::int64_t>& excludingSlot) const;
+  // Names compared ignoring letter case: their full lower-case forms, canonically equal ones once.
+  using LowercasedNames = std::set<std::string, unicode::CanonicalLess>;
+  // The same rule against a given set of taken names.
+  static std::string uniquePresetName(std::string_view name, const LowercasedNames& taken);
   // Applies the preset's content and normalises; false when no preset has the slot.
   bool loadPreset(std::int64_t slot);
   std::optional<DockPreset> clearPreset(std::int64_t slot);

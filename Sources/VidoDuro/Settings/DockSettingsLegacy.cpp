@@ -44,45 +44,12 @@ std::int64_t contentTiles(const PresetContent& content) {
   return count;
 }
 
-bool isPresetWhitespace(char32_t c) {
-  return c == U'\t' || unicode::generalCategory(c) == unicode::GeneralCategory::spaceSeparator;
-}
-
-// The name cleaned, clipped to the name limit and stripped of surrounding blanks and tabs.
-std::string trimmedPresetName(std::string_view name) {
-  const std::string clipped =
-      TextHygiene::clipped(TextHygiene::clean(name), DockSettings::maxNameLength);
-  std::size_t begin = 0;
-  std::size_t end = clipped.size();
-  while (begin < end) {
-    const auto d = unicode::decodeScalar(clipped, begin);
-    if (!isPresetWhitespace(d.scalar)) break;
-    begin += d.length;
-  }
-  while (end > begin) {
-    std::size_t start = end - 1;
-    while (start > begin && (static_cast<unsigned char>(clipped[start]) & 0xC0) == 0x80) --start;
-    if (!isPresetWhitespace(unicode::decodeScalar(clipped, start).scalar)) break;
-    end = start;
-  }
-  return clipped.substr(begin, end - begin);
-}
-
-// The trimmed name, made unique against `taken` (lower-cased names) by " 2", " 3"... with the
-// base clipped so the whole stays within the name limit; the result's lower-cased form is
-// entered. An empty name stays empty and enters nothing.
-std::string uniqueName(std::string_view stored, std::set<std::string>& taken) {
-  const std::string name = trimmedPresetName(stored);
-  if (name.empty()) return name;
-  std::string candidate = name;
-  for (std::int64_t n = 2; taken.count(unicode::lower(candidate)) != 0; ++n) {
-    const std::string suffix = " " + std::to_string(n);
-    candidate = TextHygiene::clipped(
-                    name, DockSettings::maxNameLength - static_cast<std::int64_t>(suffix.size())) +
-                suffix;
-  }
-  taken.insert(unicode::lower(candidate));
-  return candidate;
+// The unique name of a preset against the lower-cased names taken so far, which it joins (an
+// empty name stays empty and joins nothing).
+std::string uniqueName(std::string_view stored, DockSettings::LowercasedNames& taken) {
+  std::string name = DockSettings::uniquePresetName(stored, taken);
+  if (!name.empty()) taken.insert(unicode::lower(name));
+  return name;
 }
 
 std::vector<std::string> canonicalKey(const std::vector<std::string>& set) {
@@ -150,7 +117,7 @@ void DockSettings::normalizeLegacyPresets() {
   }
   std::stable_sort(kept.begin(), kept.end(),
                    [](const DockPreset& a, const DockPreset& b) { return a.slot < b.slot; });
-  std::set<std::string> names;
+  DockSettings::LowercasedNames names;
   std::set<std::vector<std::string>> claimed;
   for (DockPreset& preset : kept) {
     preset.name = uniqueName(preset.name, names);
@@ -187,7 +154,7 @@ void DockSettings::finalizeLegacyDocument(LegacyIdentityContext& context) {
   std::stable_sort(kept.begin(), kept.end(),
                    [](const Kept& a, const Kept& b) { return a.preset.slot < b.preset.slot; });
 
-  std::set<std::string> names;
+  DockSettings::LowercasedNames names;
   for (Kept& k : kept) {
     std::string name = uniqueName(k.preset.name, names);
     if (name != k.preset.name) {

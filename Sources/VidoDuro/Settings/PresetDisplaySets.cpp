@@ -64,4 +64,22 @@ void DockSettings::releaseDisplaySet(const std::vector<std::string>& keys,
     removeSet(*p, DisplaySet::canonical(keys));
 }
 
+PresetDecision DockSettings::presetDecision(
+    const DisplaySet::Fingerprint& connected,
+    const std::optional<std::vector<std::string>>& lastEvaluated) const {
+  if (presetSwitching == PresetSwitching::manual || !connected.stable || presets.empty())
+    return PresetDecision::stay();
+  const std::vector<std::string> set = DisplaySet::canonical(connected.set);
+  if (set.empty()) return PresetDecision::stay();
+  if (lastEvaluated && DisplayKeys::same(DisplaySet::canonical(*lastEvaluated), set))
+    return PresetDecision::stay();
+  const auto bound = presetSlot(set);
+  if (!bound) return PresetDecision::stay();
+  const auto loaded = loadedPresetSlot();
+  if (loaded == bound) return PresetDecision::stay();
+  // Loading automatically is safe only when the current settings are saved in some preset.
+  if (presetSwitching == PresetSwitching::automatic && loaded) return PresetDecision::load(*bound);
+  return PresetDecision::ask(*bound);
+}
+
 }  // namespace vidoduro

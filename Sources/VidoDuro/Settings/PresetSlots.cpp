@@ -6,6 +6,7 @@
 
 #include "VidoDuro/Settings/DockSettings.hpp"
 #include "VidoDuro/Settings/TextHygiene.hpp"
+#include "VidoDuro/Storage/SettingsStore.hpp"
 #include "VidoDuro/Support/Unicode.hpp"
 
 namespace vidoduro {
@@ -39,6 +40,10 @@ std::vector<DockPreset>::iterator findSlot(std::vector<DockPreset>& presets, std
                       [&](const DockPreset& p) { return p.slot == slot; });
 }
 
+bool isPresetSlot(std::int64_t slot) {
+  return slot >= DockSettings::firstPresetSlot && slot <= DockSettings::lastPresetSlot;
+}
+
 }  // namespace
 
 const DockPreset* DockSettings::preset(std::int64_t slot) const {
@@ -48,16 +53,9 @@ const DockPreset* DockSettings::preset(std::int64_t slot) const {
   return nullptr;
 }
 
-std::string DockSettings::uniquePresetName(std::string_view name,
-                                           const std::optional<std::int64_t>& excludingSlot) const {
+std::string DockSettings::uniquePresetName(std::string_view name, const LowercasedNames& taken) {
   const std::string base = trimmed(TextHygiene::clipped(TextHygiene::clean(name), maxNameLength));
-  if (base.empty()) return base;
-  // Stored names are compared as stored, ignoring letter case.
-  std::set<std::string, unicode::CanonicalLess> taken;
-  for (const DockPreset& p : presets) {
-    if (!excludingSlot || p.slot != *excludingSlot) taken.insert(unicode::lower(p.name));
-  }
-  if (taken.count(unicode::lower(base)) == 0) return base;
+  if (base.empty() || taken.count(unicode::lower(base)) == 0) return base;
   // Each taken name blocks at most one candidate, so this ends after at most taken.size() tries.
   for (std::int64_t n = 2;; ++n) {
     const std::string suffix = " " + std::to_string(n);
@@ -66,6 +64,16 @@ std::string DockSettings::uniquePresetName(std::string_view name,
         suffix;
     if (taken.count(unicode::lower(candidate)) == 0) return candidate;
   }
+}
+
+std::string DockSettings::uniquePresetName(std::string_view name,
+                                           const std::optional<std::int64_t>& excludingSlot) const {
+  // Stored names are compared as stored, not cleaned.
+  LowercasedNames taken;
+  for (const DockPreset& p : presets) {
+    if (!excludingSlot || p.slot != *excludingSlot) taken.insert(unicode::lower(p.name));
+  }
+  return uniquePresetName(name, taken);
 }
 
 std::optional<DockPreset> DockSettings::clearPreset(std::int64_t slot) {
@@ -79,6 +87,63 @@ std::optional<DockPreset> DockSettings::clearPreset(std::int64_t slot) {
 void DockSettings::renamePreset(std::int64_t slot, std::string_view to) {
   const auto at = findSlot(presets, slot);
   if (at != presets.end()) at->name = uniquePresetName(to, slot);
+}
+
+std::optional<std::int64_t> DockSettings::loadedPresetSlot() const {
+  const PresetContent current(*this);
+  for (const DockPreset& p : presets) {
+    if (p.content == current) return p.slot;
+  }
+  return std::nullopt;
+}
+
+DockSettings DockSettings::presetCandidate(std::int64_t slot,
+                                           const std::optional<std::string>& name) const {
+  DockSettings copy = *this;
+  PresetContent content = PresetContent(*this).normalized();
+  const auto at = findSlot(copy.presets, slot);
+  if (at != copy.presets.end()) {
+    // The slot keeps its name unless a new one is given, its display sets and its targets.
+    at->content = std::move(content);
+    if (name) at->name = uniquePresetName(*name, slot);
+  } else {
+    copy.presets.push_back(DockPreset{.slot = slot,
+                                      .name = uniquePresetName(name.value_or(""), slot),
+                                      .displaySets = {},
+                                      .content = std::move(content),
+                                      .openOnLoad = {}});
+  }
+  copy.normalize();
+  return copy;
+}
+
+bool DockSettings::savePreset(std::int64_t slot, const std::optional<std::string>& name) {
+  if (!isPresetSlot(slot)) return false;
+  *this = presetCandidate(slot, name);
+  return true;
+}
+
+void DockSettings::storePreset(std::int64_t slot, const std::optional<std::string>& name) {
+  if (!isPresetSlot(slot)) throw TabError::invalidStructure("presets.slot");
+  DockSettings candidate = presetCandidate(slot, name);
+  (void)SettingsStore::encode(candidate);
+  *this = std::move(candidate);
+}
+
+bool DockSettings::loadPreset(std::int64_t slot) {
+  const DockPreset* p = preset(slot);
+  if (!p) return false;
+  const PresetContent content = p->content;
+  content.apply(*this);
+  normalize();
+  return true;
+}
+
+bool DockSettings::setOpenOnLoad(const std::vector<DockItem>& items, std::int64_t forPreset) {
+  const auto at = findSlot(presets, forPreset);
+  if (at == presets.end()) return false;
+  at->openOnLoad = DockPreset::cleanedTargets(items);
+  return true;
 }
 
 }  // namespace vidoduro

@@ -7,6 +7,8 @@
 
 #include "VidoDuro/Content/URL.hpp"
 #include "VidoDuro/Settings/DockSettings.hpp"
+#include "VidoDuro/Storage/SettingsTargetBinding.hpp"
+#include "VidoDuro/Support/Bytes.hpp"
 #include "VidoDuro/Support/Error.hpp"
 
 namespace vidoduro {
@@ -50,6 +52,18 @@ class SettingsStore {
   // destination is read from the link's folder, and each step is standardised. Never fails: the
   // first name that is no link (or does not exist) ends the walk. Linked folders higher up stay.
   static URL resolvingLinks(const URL& url);
+
+  // The guarded read: opens the URL's own path (read-only, non-blocking, close-on-exec), refuses
+  // anything but a regular file of at most 4194304 bytes, and proves before and after reading that
+  // the open file is the one the link chain names (same resolved path, same device and inode).
+  // Throws StoreError: fileRead(257, errno) when the open fails, fileRead(256, errno) when a read
+  // does (EINTR is retried), notReadable, conflict. Changes nothing on disk; takes no lock.
+  struct BoundBytes {
+    Bytes bytes;
+    SettingsTargetBinding binding;
+  };
+  static BoundBytes readWithBinding(const URL& url);
+  static Bytes read(const URL& url) { return readWithBinding(url).bytes; }
 
   // The bytes a whole document is stored as: on a copy, remembers the docks' places under the
   // active display set, keeps only the icon assets some tile references, runs validateTabs() (its

@@ -117,11 +117,11 @@ FaultInjectingSystemCalls::Decision FaultInjectingSystemCalls::enter(SystemCall 
   return decision;
 }
 
-#define VIDODURO_FAULT(call, ...)                       \
-  const Decision decision = enter(call, ##__VA_ARGS__); \
-  if (decision.fail) {                                  \
-    errno = decision.error;                             \
-    return -1;                                          \
+#define VIDODURO_FAULT(call, ...)                                   \
+  const Decision decision = enter(call __VA_OPT__(, ) __VA_ARGS__); \
+  if (decision.fail) {                                              \
+    errno = decision.error;                                         \
+    return -1;                                                      \
   }
 
 int FaultInjectingSystemCalls::open(const char* path, int flags, mode_t mode) {

@@ -25,12 +25,22 @@ bool Rect::isFinite() const {
 
 Rect Rect::standardized() const {
   if (isNull()) return null();
-  return fromEdges(minX(), minY(), maxX(), maxY());
+  Rect r = *this;
+  if (r.size.width < 0) {
+    r.origin.x += r.size.width;
+    r.size.width = -r.size.width;
+  }
+  if (r.size.height < 0) {
+    r.origin.y += r.size.height;
+    r.size.height = -r.size.height;
+  }
+  return r;
 }
 
 bool Rect::intersects(const Rect& other) const {
   if (isEmpty() || other.isEmpty()) return false;
-  return minX() < other.maxX() && other.minX() < maxX() && minY() < other.maxY() && other.minY() < maxY();
+  return minX() < other.maxX() && other.minX() < maxX() && minY() < other.maxY() &&
+         other.minY() < maxY();
 }
 
 Rect Rect::intersection(const Rect& other) const {

@@ -4,12 +4,13 @@
 #include <cmath>
 #include <iosfwd>
 #include <limits>
+#include <optional>
 
 namespace vidoduro {
 
-// Plane geometry in points, with the semantics of the platform's rectangle functions. A type does not
-// say which coordinate space it is in: the name or comment of the member or parameter that holds it
-// does ("frame // global top-left points", "barFrame // AppKit screen space").
+// Plane geometry in points, with the semantics of the platform's rectangle functions. A type does
+// not say which coordinate space it is in: the name or comment of the member or parameter that
+// holds it does ("frame // global top-left points", "barFrame // AppKit screen space").
 
 struct Point {
   double x = 0;
@@ -24,10 +25,12 @@ struct Size {
 };
 
 // A rectangle given by an origin and a size. The size may be negative: every query below works on
-// the standardized rectangle (origin at the smaller corner, size not negative) and every function that
-// returns a rectangle returns it standardized. The null rectangle (origin at +infinity, size zero) is
-// "no rectangle": the intersection of rectangles that do not meet, the neutral element of unionWith.
-// Equality (==) compares the four stored numbers as they are, without standardizing.
+// the standardized rectangle (origin at the smaller corner, size not negative) and every function
+// that returns a rectangle returns it standardized. The null rectangle (origin at +infinity, size
+// zero) is "no rectangle": the intersection of rectangles that do not meet, the neutral element of
+// unionWith. The infinite rectangle spans the whole plane as far as doubles reach ("no limit").
+// Equality (==) compares the four stored numbers as they are, without standardizing; sameRect
+// below is the platform's rectangle equality.
 struct Rect {
   Point origin;
   Size size;
@@ -37,7 +40,12 @@ struct Rect {
     return Rect{Point{x, y}, Size{width, height}};
   }
   static constexpr Rect null() {
-    return make(std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(), 0, 0);
+    return make(std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(), 0,
+                0);
+  }
+  static constexpr Rect infinite() {
+    constexpr double most = std::numeric_limits<double>::max();
+    return make(-most / 2, -most / 2, most, most);
   }
 
   double minX() const { return std::min(origin.x, origin.x + size.width); }
@@ -55,7 +63,12 @@ struct Rect {
   bool isEmpty() const;
   // All four numbers are finite (a null rectangle is not).
   bool isFinite() const;
+  // Exactly the infinite rectangle.
+  bool isInfinite() const { return *this == infinite(); }
 
+  // The same rectangle with no negative size: a negative width moves the origin to the other edge
+  // and flips the sign (likewise the height); sizes that are not negative keep their numbers
+  // exactly. Any null rectangle gives Rect::null().
   Rect standardized() const;
 
   // Whether the two rectangles share an area: an empty rectangle intersects nothing, and rectangles
@@ -66,8 +79,8 @@ struct Rect {
   // The smallest rectangle containing both; a null rectangle is ignored (empty ones are not).
   Rect unionWith(const Rect& other) const;
 
-  // minX <= x < maxX and minY <= y < maxY: a point on the maximum edges lies outside, and an empty or
-  // null rectangle contains no point.
+  // minX <= x < maxX and minY <= y < maxY: a point on the maximum edges lies outside, and an empty
+  // or null rectangle contains no point.
   bool contains(const Point& point) const;
   // Whether `other` lies within this rectangle, edges included; false when either is null.
   bool contains(const Rect& other) const;
@@ -80,6 +93,16 @@ struct Rect {
   // The smallest rectangle with whole-number edges that contains this one; null stays null.
   Rect integral() const;
 };
+
+// The platform's rectangle equality: the standardized rectangles have equal numbers, so a
+// rectangle with a negative size equals the one spanning the same edges, every null rectangle
+// equals every other, and a NaN anywhere equals nothing.
+inline bool sameRect(const Rect& a, const Rect& b) { return a.standardized() == b.standardized(); }
+
+inline bool sameRect(const std::optional<Rect>& a, const std::optional<Rect>& b) {
+  if (a.has_value() != b.has_value()) return false;
+  return !a || sameRect(*a, *b);
+}
 
 // Print as "(x, y)", "(width x height)" and "[[x, y], [width, height]]" for logs and test failures.
 std::ostream& operator<<(std::ostream& out, const Point& point);

@@ -221,6 +221,7 @@ std::string textOf(plist_t node) {
   const char* buffer = node != nullptr ? plist_get_string_ptr(node, &length) : nullptr;
   if (buffer == nullptr) refuse(notAPropertyList);
   std::string text(buffer, static_cast<std::size_t>(length));
+  if (text.find('\0') != std::string::npos) refuse(notAPropertyList);
   if (!unicode::isValidUtf8(text)) refuse(notUtf8);
   return text;
 }

@@ -88,4 +88,13 @@ TEST(PropertyListReading, ConvertsValuesAndRefusesOthers) {
   EXPECT_FALSE(platform::PropertyList::read(folder / "missing.plist").has_value());
 }
 
+TEST(PropertyListReading, StringHoldingAZeroByteIsRefusedNotFatal) {
+  // Such a string made libplist's copying getter abort the whole process; libplist cannot keep
+  // what follows the zero byte, so the list is refused as not well-formed.
+  const std::string text(
+      "<?xml version=\"1.0\"?><plist version=\"1.0\"><string>a\0b</string></plist>", 70);
+  ASSERT_NE(text.find('\0'), std::string::npos);
+  EXPECT_EQ(platform::PropertyList::parse(text), std::nullopt);
+}
+
 }  // namespace

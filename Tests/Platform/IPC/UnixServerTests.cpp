@@ -1,3 +1,4 @@
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -8,20 +9,22 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
 
-#include <gtest/gtest.h>
-
+#include "Platform/IPC/HelperSocket.hpp"
 #include "Platform/IPC/IpcTestFolder.hpp"
 #include "Platform/IPC/UnixServer.hpp"
-#include "VidoDuro/Protocol/HelperClientConnection.hpp"
+#include "TestSupport/Eventually.hpp"
 
 using platform::ipc::Connection;
 using platform::ipc::ConnectionHandlers;
 using platform::ipc::UnixServer;
 namespace wire = vidoduro::HelperWire;
+
+using testsupport::eventually;
 
 namespace {
 
@@ -32,18 +35,21 @@ struct EchoServer {
   bool refuse = false;
 
   explicit EchoServer(const std::string& path) {
-    server = UnixServer::listen({path}, [this](const std::shared_ptr<Connection>& connection) -> std::optional<ConnectionHandlers> {
-      if (refuse) return std::nullopt;
-      ++accepted;
-      std::weak_ptr<Connection> weak = connection;
-      ConnectionHandlers handlers;
-      handlers.received = [this, weak](wire::Frame frame) {
-        ++received;
-        if (auto live = weak.lock()) live->send({wire::FrameKind::performReply, frame.id, frame.payload});
-      };
-      handlers.closed = [this] { ++closed; };
-      return handlers;
-    });
+    server = UnixServer::listen(
+        {path},
+        [this](const std::shared_ptr<Connection>& connection) -> std::optional<ConnectionHandlers> {
+          if (refuse) return std::nullopt;
+          ++accepted;
+          std::weak_ptr<Connection> weak = connection;
+          ConnectionHandlers handlers;
+          handlers.received = [this, weak](wire::Frame frame) {
+            ++received;
+            if (auto live = weak.lock())
+              live->send({wire::FrameKind::performReply, frame.id, frame.payload});
+          };
+          handlers.closed = [this] { ++closed; };
+          return handlers;
+        });
   }
 };
 
@@ -60,15 +66,6 @@ bool closedByServer(int fd) {
   }
 }
 
-template <class F>
-bool eventually(F&& condition) {
-  for (int i = 0; i < 500; ++i) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return condition();
-}
-
 }  // namespace
 
 TEST(UnixServer, ServesFramesAndRunsClosedOncePerConnection) {
@@ -79,18 +76,20 @@ TEST(UnixServer, ServesFramesAndRunsClosedOncePerConnection) {
   EXPECT_TRUE(S_ISSOCK(info.st_mode));
   EXPECT_EQ(info.st_mode & 0777, 0600u);
   {
-    auto client = vidoduro::HelperClientConnection::connect(folder.socket());
+    auto client = platform::ipc::connectToHelper(folder.socket());
     EXPECT_EQ(client->performData("one"), "one");
-    EXPECT_EQ(client->performData(std::string(70000, 'z')), std::nullopt) << "above the bound: closed";
+    EXPECT_EQ(client->performData(std::string(70000, 'z')), std::nullopt)
+        << "above the bound: closed";
   }
   {
-    auto client = vidoduro::HelperClientConnection::connect(folder.socket());
+    auto client = platform::ipc::connectToHelper(folder.socket());
     EXPECT_EQ(client->performData(""), "");
     client->invalidate();
   }
   EXPECT_TRUE(eventually([&] { return echo.closed == 2; }));
   EXPECT_EQ(echo.accepted, 2);
-  EXPECT_EQ(echo.server->openConnections(), 0u);
+  // The count drops just after `closed`, on the connection's thread.
+  EXPECT_TRUE(eventually([&] { return echo.server->openConnections() == 0; }));
 }
 
 TEST(UnixServer, RefusedConnectionIsClosedUnread) {
@@ -99,7 +98,7 @@ TEST(UnixServer, RefusedConnectionIsClosedUnread) {
   echo.refuse = true;
   const int fd = ipctest::rawConnect(folder.socket());
   ASSERT_GE(fd, 0);
-  wire::writeAll(fd, wire::encodeFrame({wire::FrameKind::perform, 1, "x"}));
+  platform::ipc::writeAll(fd, wire::encodeFrame({wire::FrameKind::perform, 1, "x"}));
   EXPECT_TRUE(closedByServer(fd));
   ::close(fd);
   EXPECT_EQ(echo.received, 0);
@@ -109,20 +108,21 @@ TEST(UnixServer, RefusedConnectionIsClosedUnread) {
 TEST(UnixServer, BadFramesCloseOnlyTheOffender) {
   ipctest::TempFolder folder;
   EchoServer echo(folder.socket());
-  auto bystander = vidoduro::HelperClientConnection::connect(folder.socket());
+  auto bystander = platform::ipc::connectToHelper(folder.socket());
   ASSERT_EQ(bystander->performData("before"), "before");
 
   const std::string lengthOnly = std::string("\xFF\xFF\xFF\xF0", 4);
   const std::string garbage = "GET / HTTP/1.1\r\n\r\n";
   const std::string unknownKind = std::string("\0\0\0\x09\x2A", 5) + std::string(8, '\0');
-  const std::string oversized =
-      wire::encodeFrame({wire::FrameKind::perform, 7, std::string(wire::maxPayloadToHelper + 1, 'a')});
-  const std::string truncated = wire::encodeFrame({wire::FrameKind::perform, 8, "abcdef"}).substr(0, 10);
+  const std::string oversized = wire::encodeFrame(
+      {wire::FrameKind::perform, 7, std::string(wire::maxPayloadToHelper + 1, 'a')});
+  const std::string truncated =
+      wire::encodeFrame({wire::FrameKind::perform, 8, "abcdef"}).substr(0, 10);
   for (const auto* bytes : {&lengthOnly, &garbage, &unknownKind, &oversized, &truncated}) {
     SCOPED_TRACE(bytes->substr(0, 8));
     const int fd = ipctest::rawConnect(folder.socket());
     ASSERT_GE(fd, 0);
-    wire::writeAll(fd, *bytes);
+    platform::ipc::writeAll(fd, *bytes);
     if (bytes == &truncated) ::shutdown(fd, SHUT_WR);
     EXPECT_TRUE(closedByServer(fd));
     ::close(fd);
@@ -134,25 +134,27 @@ TEST(UnixServer, BadFramesCloseOnlyTheOffender) {
 TEST(UnixServer, ConnectionsRunInParallel) {
   ipctest::TempFolder folder;
   std::atomic<int> inside{0}, most{0};
-  auto server = UnixServer::listen({folder.socket()}, [&](const std::shared_ptr<Connection>& connection) {
-    std::weak_ptr<Connection> weak = connection;
-    ConnectionHandlers handlers;
-    handlers.received = [&, weak](wire::Frame frame) {
-      const int now = ++inside;
-      int seen = most.load();
-      while (now > seen && !most.compare_exchange_weak(seen, now)) {
-      }
-      // A slow request on one connection must not hold back the others.
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      --inside;
-      if (auto live = weak.lock()) live->send({wire::FrameKind::performReply, frame.id, frame.payload});
-    };
-    return std::optional<ConnectionHandlers>(handlers);
-  });
+  auto server =
+      UnixServer::listen({folder.socket()}, [&](const std::shared_ptr<Connection>& connection) {
+        std::weak_ptr<Connection> weak = connection;
+        ConnectionHandlers handlers;
+        handlers.received = [&, weak](wire::Frame frame) {
+          const int now = ++inside;
+          int seen = most.load();
+          while (now > seen && !most.compare_exchange_weak(seen, now)) {
+          }
+          // A slow request on one connection must not hold back the others.
+          std::this_thread::sleep_for(std::chrono::milliseconds(200));
+          --inside;
+          if (auto live = weak.lock())
+            live->send({wire::FrameKind::performReply, frame.id, frame.payload});
+        };
+        return std::optional<ConnectionHandlers>(handlers);
+      });
   std::vector<std::thread> clients;
   for (int i = 0; i < 4; ++i)
     clients.emplace_back([&] {
-      auto client = vidoduro::HelperClientConnection::connect(folder.socket());
+      auto client = platform::ipc::connectToHelper(folder.socket());
       EXPECT_EQ(client->performData("slow"), "slow");
     });
   for (auto& t : clients) t.join();
@@ -162,8 +164,8 @@ TEST(UnixServer, ConnectionsRunInParallel) {
 TEST(UnixServer, StopClosesEveryConnectionAndRemovesTheSocket) {
   ipctest::TempFolder folder;
   EchoServer echo(folder.socket());
-  auto a = vidoduro::HelperClientConnection::connect(folder.socket());
-  auto b = vidoduro::HelperClientConnection::connect(folder.socket());
+  auto a = platform::ipc::connectToHelper(folder.socket());
+  auto b = platform::ipc::connectToHelper(folder.socket());
   ASSERT_EQ(a->performData("a"), "a");
   ASSERT_EQ(b->performData("b"), "b");
   echo.server->stop();
@@ -187,18 +189,32 @@ TEST(UnixServer, ListeningChecksItsPlace) {
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
     ::close(fd);  // bound, never listening: stale
     EchoServer replaced(folder.socket());
-    auto client = vidoduro::HelperClientConnection::connect(folder.socket());
+    auto client = platform::ipc::connectToHelper(folder.socket());
     EXPECT_EQ(client->performData("new"), "new");
   }
   {
     std::ofstream(folder.socket("file")) << "not a socket";
     EXPECT_THROW(EchoServer onFile(folder.socket("file")), platform::ipc::ListenError);
   }
-  {
-    const std::string open = folder.path + "/open";
+  // A folder others may enter, or a link, is refused rather than used.
+  for (const mode_t mode : {0777, 0755, 0750, 0701}) {
+    SCOPED_TRACE(mode);
+    const std::string open = folder.path + "/open" + std::to_string(mode);
     ASSERT_EQ(::mkdir(open.c_str(), 0700), 0);
-    ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(open.c_str(), mode), 0);
     EXPECT_THROW(EchoServer shared(open + "/helper.sock"), platform::ipc::ListenError);
+    EXPECT_NE(::access((open + "/helper.sock").c_str(), F_OK), 0) << "nothing was bound there";
+  }
+  {
+    const std::string target = folder.path + "/target", link = folder.path + "/link";
+    ASSERT_EQ(::mkdir(target.c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    try {
+      EchoServer linked(link + "/helper.sock");
+      ADD_FAILURE() << "a link was used as the socket folder";
+    } catch (const platform::ipc::ListenError& error) {
+      EXPECT_EQ(std::string(error.what()), "the socket folder is a link: " + link);
+    }
   }
   {
     // A missing folder is made private.
@@ -242,4 +258,114 @@ TEST(UnixServer, SenderThatStopsReadingIsCutOffAfterTheTimeout) {
   EXPECT_FALSE(held->isOpen());
   EXPECT_TRUE(eventually([&] { return closed.load(); }));
   ::close(fd);
+}
+
+TEST(UnixServer, SlowPeerCheckHoldsUpNoOtherConnection) {
+  // The first peer's check takes as long as the test likes; others are checked and served
+  // meanwhile, and the first is read only after its own check.
+  ipctest::TempFolder folder;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<int> checks{0};
+  std::atomic<bool> firstChecked{false};
+  auto server =
+      UnixServer::listen({folder.socket()}, [&](const std::shared_ptr<Connection>& connection) {
+        if (++checks == 1) {
+          released.wait();
+          firstChecked = true;
+        }
+        std::weak_ptr<Connection> weak = connection;
+        ConnectionHandlers handlers;
+        handlers.received = [weak](wire::Frame frame) {
+          if (auto live = weak.lock())
+            live->send({wire::FrameKind::performReply, frame.id, frame.payload});
+        };
+        return std::optional<ConnectionHandlers>(handlers);
+      });
+  auto slow = platform::ipc::connectToHelper(folder.socket());
+  ASSERT_TRUE(eventually([&] { return checks == 1; }));
+  std::optional<std::string> slowAnswer;
+  std::thread slowAsker([&] { slowAnswer = slow->performData("slow"); });
+  auto quick = platform::ipc::connectToHelper(folder.socket());
+  EXPECT_EQ(quick->performData("quick"), "quick");
+  EXPECT_FALSE(firstChecked);
+  EXPECT_EQ(server->openConnections(), 2u) << "a connection being checked counts as open";
+  release.set_value();
+  slowAsker.join();
+  EXPECT_EQ(slowAnswer, "slow");
+}
+
+TEST(UnixServer, ConnectionsBeyondTheLimitAreClosedAtOnceWithANote) {
+  ipctest::TempFolder folder;
+  std::mutex mutex;
+  std::vector<std::string> notes;
+  UnixServer::Options options{folder.socket()};
+  options.maxConnections = 3;
+  options.log = [&](const std::string& line) {
+    std::lock_guard lock(mutex);
+    notes.push_back(line);
+  };
+  std::atomic<int> accepted{0};
+  auto server = UnixServer::listen(options, [&](const std::shared_ptr<Connection>&) {
+    ++accepted;
+    return std::optional<ConnectionHandlers>(ConnectionHandlers{});
+  });
+  std::vector<int> held;
+  for (int i = 0; i < 3; ++i) held.push_back(ipctest::rawConnect(folder.socket()));
+  ASSERT_TRUE(eventually([&] { return accepted == 3 && server->openConnections() == 3; }));
+  const int extra = ipctest::rawConnect(folder.socket());
+  ASSERT_GE(extra, 0);
+  EXPECT_TRUE(closedByServer(extra));
+  ::close(extra);
+  EXPECT_EQ(accepted, 3) << "the one over the limit was never checked";
+  {
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0], "refused a connection: 3 connections are open already");
+  }
+  // A place freed is a place again.
+  ::close(held.back());
+  held.pop_back();
+  ASSERT_TRUE(eventually([&] { return server->openConnections() == 2; }));
+  auto client = platform::ipc::connectToHelper(folder.socket());
+  EXPECT_TRUE(eventually([&] { return accepted == 4; }));
+  for (const int fd : held) ::close(fd);
+}
+
+TEST(UnixServer, FrameThatStallsIsCutOffAfterTheDeadlineButIdleTimeIsFree) {
+  ipctest::TempFolder folder;
+  UnixServer::Options options{folder.socket()};
+  options.frameDeadline = 0.3;
+  std::atomic<int> closed{0};
+  auto server = UnixServer::listen(options, [&](const std::shared_ptr<Connection>& connection) {
+    std::weak_ptr<Connection> weak = connection;
+    ConnectionHandlers handlers;
+    handlers.received = [weak](wire::Frame frame) {
+      if (auto live = weak.lock())
+        live->send({wire::FrameKind::performReply, frame.id, frame.payload});
+    };
+    handlers.closed = [&] { ++closed; };
+    return std::optional<ConnectionHandlers>(handlers);
+  });
+  // One byte at a time, slower than the deadline allows for the whole frame.
+  const std::string frame = wire::encodeFrame({wire::FrameKind::perform, 1, "dribble"});
+  const int dribbler = ipctest::rawConnect(folder.socket());
+  ASSERT_GE(dribbler, 0);
+  const auto began = std::chrono::steady_clock::now();
+  bool cut = false;
+  for (std::size_t i = 0; i < frame.size() && !cut; ++i) {
+    cut = !platform::ipc::writeAll(dribbler, frame.substr(i, 1)) || closed == 1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(eventually([&] { return closed == 1; }));
+  EXPECT_GE(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(300));
+  EXPECT_TRUE(closedByServer(dribbler));
+  ::close(dribbler);
+
+  // Silence between frames is not a stalled frame.
+  auto idle = platform::ipc::connectToHelper(folder.socket());
+  EXPECT_EQ(idle->performData("first"), "first");
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  EXPECT_EQ(idle->performData("after a pause"), "after a pause");
+  EXPECT_EQ(closed, 1);
 }

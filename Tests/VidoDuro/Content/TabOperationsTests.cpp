@@ -26,17 +26,6 @@ ContentContext sharedContext(const DockSettings& s, std::uint64_t generation = 0
                    fileURL(), generation);
 }
 
-template <class F>
-TabError tabErrorOf(F&& f) {
-  try {
-    f();
-  } catch (const TabError& e) {
-    return e;
-  }
-  ADD_FAILURE() << "no TabError";
-  return TabError::backendUnavailable();
-}
-
 auto addApp(int n) {
   return [n](DockLayout& layout) { layout.items.push_back(app(n)); };
 }

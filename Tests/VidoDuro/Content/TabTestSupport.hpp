@@ -1,6 +1,7 @@
 #pragma once
 
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
@@ -69,6 +70,18 @@ inline DockPreset preset(std::int64_t slot, int base) {
   p.name = fmt::format("Preset {}", slot);
   p.content.sharedTabs = set(base, {tab(base + 1, apps(1, base + 10))});
   return p;
+}
+
+// The TabError `f` throws; a test failure when it throws none.
+template <class F>
+TabError tabErrorOf(F&& f) {
+  try {
+    f();
+  } catch (const TabError& e) {
+    return e;
+  }
+  ADD_FAILURE() << "no TabError";
+  return TabError::backendUnavailable();
 }
 
 }  // namespace vidoduro::tabtest

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <string>
 
 #include "VidoDuro/Content/TabTestSupport.hpp"
@@ -45,18 +43,6 @@ inline DisplayArrangements::Position position(int dock, std::string display,
   p.displayUUID = std::move(display);
   p.edge = edge;
   return p;
-}
-
-// The TabError `f` throws; a test failure when it throws none.
-template <class F>
-TabError tabErrorOf(F&& f) {
-  try {
-    f();
-  } catch (const TabError& e) {
-    return e;
-  }
-  ADD_FAILURE() << "no TabError";
-  return TabError::backendUnavailable();
 }
 
 }  // namespace vidoduro::displaytest

@@ -120,5 +120,100 @@ TEST(DockEdits, RemoveDockTouchesNothingElse) {
   EXPECT_EQ(s, expected);
 }
 
+TEST(DockEdits, UpdateDockKeepsTheIDAndNeverSharesAPlace) {
+  DockSettings s = emptyDocument();
+  s.docks = {dock(30, "A"), dock(31, "A", DockEdge::left), dock(32, "B", DockEdge::top, halfZone)};
+
+  s.updateDock(uuid(31), [](DockConfig& d) {
+    d.id = uuid(99);
+    d.edge = DockEdge::bottom;  // held by dock 30
+    d.alignment = DockAlignment::end;
+  });
+  EXPECT_EQ(s.docks[1].id, uuid(31));
+  EXPECT_EQ(s.docks[1].edge, DockEdge::left);
+  EXPECT_EQ(s.docks[1].alignment, DockAlignment::end);  // the other change is kept
+  EXPECT_EQ(s.docks[0].edge, DockEdge::bottom);         // the other dock is not moved
+
+  // A free dock whose zone the edit clears on a held place stays free where it was.
+  s.docks[2].displayUUID = "A";
+  s.docks[2].edge = DockEdge::bottom;
+  s.updateDock(uuid(32), [](DockConfig& d) {
+    d.zone.reset();
+    d.enabled = false;
+  });
+  EXPECT_EQ(s.docks[2].zone, halfZone);
+  EXPECT_EQ(s.docks[2].displayUUID, "A");
+  EXPECT_FALSE(s.docks[2].enabled);
+  EXPECT_NO_THROW(s.validateTabs());
+
+  // Onto a free place the edit moves it.
+  s.updateDock(uuid(31), [](DockConfig& d) { d.edge = DockEdge::right; });
+  EXPECT_EQ(s.docks[1].edge, DockEdge::right);
+
+  const DockSettings before = s;
+  bool called = false;
+  s.updateDock(uuid(98), [&](DockConfig&) { called = true; });
+  EXPECT_FALSE(called);
+  EXPECT_EQ(s, before);
+}
+
+TEST(DockEdits, UpdateDockNormalisesTheDocument) {
+  DockSettings s = emptyDocument();
+  s.docks = {dock(30, "A")};
+  s.updateDock(uuid(30), [](DockConfig& d) {
+    d.appearanceOverrides = DockAppearanceOverrides{};
+    d.appearanceOverrides->spacing = 9;
+  });
+  EXPECT_EQ(s.docks[0].appearanceOverrides->spacing, DockSettings::spacingRange.upperBound);
+}
+
+TEST(DockEdits, SetIconSizeGoesToTheDockOrTheDocument) {
+  DockSettings s = emptyDocument();
+  s.docks = {dock(30, "A"), dock(31, "A", DockEdge::left)};
+  s.docks[1].setUsesOwnIconSize(true);
+  s.setIconSize(70, uuid(31));
+  EXPECT_EQ(s.docks[1].iconSize(), 70);
+  EXPECT_EQ(s.docks[1].appearanceOverrides->iconSize, 70);
+  EXPECT_EQ(s.iconSize, 52);
+  EXPECT_EQ(s.iconSizeFor(uuid(31)), 70);
+
+  s.setIconSize(500, uuid(30));  // follows the document: the document's size, clamped
+  EXPECT_EQ(s.iconSize, 128);
+  EXPECT_EQ(s.docks[1].iconSize(), 70);
+  s.setIconSize(std::numeric_limits<double>::infinity(), uuid(99));
+  EXPECT_EQ(s.iconSize, 24);
+}
+
+TEST(DockEdits, SetAppearanceOverride) {
+  DockSettings s = emptyDocument();
+  s.docks = {dock(30, "A")};
+  s.docks[0].appearanceOverrides.reset();
+  s.roundness = 0.2;
+  s.setAppearanceOverride(false, uuid(30), &DockAppearanceOverrides::showLabels);
+  const auto& filled = *s.docks[0].appearanceOverrides;
+  EXPECT_EQ(filled.showLabels, false);
+  EXPECT_EQ(filled.roundness, 0.2);  // filled from what the dock showed
+  EXPECT_EQ(filled.iconSize, 52);
+
+  s.setAppearanceOverride(90, uuid(30), &DockAppearanceOverrides::iconSize);
+  EXPECT_TRUE(s.docks[0].usesOwnIconSize());
+  EXPECT_EQ(s.docks[0].iconSize(), 90);
+  EXPECT_EQ(s.docks[0].appearanceOverrides->iconSize, 90);
+  s.setAppearanceOverride(std::nullopt, uuid(30), &DockAppearanceOverrides::iconSize);
+  EXPECT_FALSE(s.docks[0].usesOwnIconSize());
+  EXPECT_EQ(s.docks[0].iconSize(), 90);
+  EXPECT_EQ(s.iconSizeFor(uuid(30)), 52);
+
+  s.setAppearanceOverride(false, uuid(30), &DockAppearanceOverrides::magnification);
+  EXPECT_EQ(s.docks[0].magnification(), false);
+  EXPECT_FALSE(s.magnificationFor(uuid(30)));
+
+  const DockSettings before = s;
+  s.setAppearanceOverride(true, uuid(99), &DockAppearanceOverrides::showBadges);
+  EXPECT_EQ(s, before);
+  EXPECT_EQ(s.tabStripVisibilityFor(uuid(99)), s.tabStripVisibility);
+  EXPECT_EQ(s.autohideFor(uuid(99)), s.autohide);
+}
+
 }  // namespace
 }  // namespace vidoduro

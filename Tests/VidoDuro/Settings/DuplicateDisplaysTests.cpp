@@ -134,6 +134,24 @@ TEST(DuplicateDisplays, DefaultDockCollapsesAndHandsOverItsPositions) {
   ASSERT_EQ(s.displayArrangements.saved[1].positions.size(), 1u);  // survivor had its own there
 }
 
+TEST(DuplicateDisplays, CustomisedOldDockReplacesTheSurvivorsDefaultDock) {
+  DockSettings s = emptyDocument();
+  know(s, "A", "Studio", hardware(5));
+  know(s, "B", "Studio", hardware(5));
+  // A is connected and survives; B's customised bottom dock takes the place of A's default one.
+  s.docks = {dock(30, "A"), customDock(31, "B"),
+             dock(32, "B", DockEdge::bottom, DockZone(Rect{{0, 0}, {0.5, 0.5}}))};
+  s.displayArrangements.saved = {{{"A", "C"}, {position(30, "A")}}};
+  s.reconcileConnectedDisplays({{"A", "Studio", hardware(5)}});
+  EXPECT_EQ(known(s), Keys{"A"});
+  ASSERT_EQ(s.docks.size(), 2u);
+  EXPECT_EQ(s.docks[0].id, uuid(31));
+  EXPECT_EQ(s.docks[0].displayUUID, "A");
+  EXPECT_EQ(s.docks[1].displayUUID, "A");  // a free dock never collides
+  ASSERT_EQ(s.displayArrangements.saved[0].positions.size(), 1u);
+  EXPECT_EQ(s.displayArrangements.saved[0].positions[0].dockID, uuid(31));
+}
+
 TEST(DuplicateDisplays, TwoCustomisedDocksOnOneEdgeRefuseAndLaterStepsGoOn) {
   DockSettings s = emptyDocument();
   know(s, "A", "Studio", hardware(5));

@@ -84,5 +84,47 @@ TEST(PresetDisplaySets, Release) {
   EXPECT_EQ(s.presets[1].displaySets, Sets{{"D"}});
 }
 
+TEST(PresetDecisions, Table) {
+  // Slot 2 is bound to {A, B}; `current` names which preset's content equals the settings.
+  const auto documentWith = [](PresetSwitching mode, std::optional<std::int64_t> current) {
+    DockSettings s = threePresets();
+    s.presetSwitching = mode;
+    s.presets[1].displaySets = {{"A", "B"}};
+    if (current) s.presets[static_cast<std::size_t>(*current - 1)].content = PresetContent(s);
+    return s;
+  };
+  struct Case {
+    PresetSwitching mode;
+    std::optional<std::int64_t> current;
+    PresetDecision expected;
+  };
+  const std::vector<Case> cases{
+      {PresetSwitching::automatic, 1, PresetDecision::load(2)},
+      {PresetSwitching::ask, 1, PresetDecision::ask(2)},
+      {PresetSwitching::automatic, std::nullopt, PresetDecision::ask(2)},
+      {PresetSwitching::ask, std::nullopt, PresetDecision::ask(2)},
+      {PresetSwitching::automatic, 2, PresetDecision::stay()},
+      {PresetSwitching::ask, 2, PresetDecision::stay()},
+      {PresetSwitching::manual, 1, PresetDecision::stay()},
+      {PresetSwitching::manual, std::nullopt, PresetDecision::stay()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(caseName(c.mode)) + " current " +
+                 std::to_string(c.current.value_or(0)));
+    const DockSettings s = documentWith(c.mode, c.current);
+    EXPECT_EQ(s.presetDecision(stable({"B", "A"}), std::nullopt), c.expected);
+  }
+
+  const DockSettings s = documentWith(PresetSwitching::automatic, 1);
+  EXPECT_EQ(s.presetDecision({{"A", "B"}, false}, std::nullopt), PresetDecision::stay());
+  EXPECT_EQ(s.presetDecision(stable({"A", "B"}), Keys{"B", "A", "A"}), PresetDecision::stay());
+  EXPECT_EQ(s.presetDecision(stable({"A", "B"}), Keys{"A"}), PresetDecision::load(2));
+  EXPECT_EQ(s.presetDecision(stable({"A"}), std::nullopt), PresetDecision::stay());
+  EXPECT_EQ(s.presetDecision(stable({}), std::nullopt), PresetDecision::stay());
+  DockSettings none = emptyDocument();
+  none.presetSwitching = PresetSwitching::automatic;
+  EXPECT_EQ(none.presetDecision(stable({"A", "B"}), std::nullopt), PresetDecision::stay());
+}
+
 }  // namespace
 }  // namespace vidoduro

@@ -78,5 +78,75 @@ TEST(PresetSlots, FindClearAndRename) {
   EXPECT_EQ(s.presets.size(), 2u);
 }
 
+TEST(PresetSlots, SaveAppendsUnsortedAndKeepsAnOccupiedSlotsRecord) {
+  DockSettings s = emptyDocument();
+  s.docks = {dock(30, "A")};
+  ASSERT_TRUE(s.savePreset(2, std::nullopt));
+  ASSERT_TRUE(s.savePreset(1, std::string("One")));
+  ASSERT_EQ(s.presets.size(), 2u);
+  EXPECT_EQ(s.presets[0].slot, 2);
+  EXPECT_EQ(s.presets[0].name, "");
+  EXPECT_TRUE(s.presets[0].displaySets.empty());
+  EXPECT_TRUE(s.presets[0].openOnLoad.empty());
+  EXPECT_EQ(s.presets[1].slot, 1);
+  EXPECT_EQ(s.presets[0].content, PresetContent(s));
+  EXPECT_EQ(s.loadedPresetSlot(), 2);  // equal contents: the first in list order
+
+  s.presets[0].name = "Two";
+  s.presets[0].displaySets = {{"A"}};
+  ASSERT_TRUE(s.setOpenOnLoad({app(900)}, 2));
+  s.iconSize = 70;
+  ASSERT_TRUE(s.savePreset(2, std::nullopt));
+  EXPECT_EQ(s.presets[0].name, "Two");
+  EXPECT_EQ(s.presets[0].displaySets, (std::vector<std::vector<std::string>>{{"A"}}));
+  EXPECT_EQ(s.presets[0].openOnLoad.size(), 1u);
+  EXPECT_EQ(s.presets[0].content.iconSize, 70);
+  EXPECT_EQ(s.loadedPresetSlot(), 2);
+
+  const DockSettings before = s;
+  EXPECT_FALSE(s.savePreset(0, std::string("x")));
+  EXPECT_FALSE(s.savePreset(4, std::nullopt));
+  EXPECT_FALSE(s.setOpenOnLoad({app(900)}, 3));
+  EXPECT_EQ(s, before);
+}
+
+TEST(PresetSlots, StorePresetChecksTheResult) {
+  DockSettings s = emptyDocument();
+  const DockSettings before = s;
+  EXPECT_EQ(tabErrorOf([&] { s.storePreset(4, std::nullopt); }),
+            TabError::invalidStructure("presets.slot"));
+  EXPECT_EQ(s, before);
+
+  // A document that cannot be stored: the store's error passes and nothing changes.
+  s.presets = {preset(1, 500), preset(2, 600), preset(2, 700)};
+  const DockSettings invalid = s;
+  EXPECT_THROW(s.storePreset(3, std::string("Three")), TabError);
+  EXPECT_EQ(s, invalid);
+
+  DockSettings ok = emptyDocument();
+  ok.storePreset(3, std::string(" Three "));
+  ASSERT_TRUE(ok.preset(3));
+  EXPECT_EQ(ok.preset(3)->name, "Three");
+}
+
+TEST(PresetSlots, LoadAppliesTheContentAndKeepsGlobalSettings) {
+  DockSettings s = emptyDocument();
+  s.docks = {dock(30, "A")};
+  ASSERT_TRUE(s.savePreset(1, std::string("One")));
+  s.docks = {dock(31, "B", DockEdge::left)};
+  s.iconSize = 90;
+  s.presetSwitching = PresetSwitching::ask;
+  know(s, "B", "Other");
+  EXPECT_EQ(s.loadedPresetSlot(), std::nullopt);
+  ASSERT_TRUE(s.loadPreset(1));
+  EXPECT_EQ(s.docks.size(), 1u);
+  EXPECT_EQ(s.docks[0].id, uuid(30));
+  EXPECT_EQ(s.iconSize, 52);
+  EXPECT_EQ(s.presetSwitching, PresetSwitching::ask);
+  EXPECT_EQ(s.knownDisplays.at("B"), "Other");
+  EXPECT_EQ(s.loadedPresetSlot(), 1);
+  EXPECT_FALSE(s.loadPreset(2));
+}
+
 }  // namespace
 }  // namespace vidoduro

@@ -1,8 +1,9 @@
-#include "VidoDuro/Support/Geometry.hpp"
-
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
+
+#include "VidoDuro/Support/Geometry.hpp"
 
 namespace vidoduro {
 namespace {
@@ -64,6 +65,47 @@ TEST(RectKinds, NullEmptyAndFinite) {
   }
 }
 
+TEST(RectKinds, InfiniteRectangleSpansThePlane) {
+  const Rect inf = Rect::infinite();
+  EXPECT_TRUE(inf.isInfinite());
+  EXPECT_FALSE(inf.isNull());
+  EXPECT_FALSE(inf.isEmpty());
+  EXPECT_TRUE(inf.contains(R(-1e300, -1e300, 2e300, 2e300)));
+  EXPECT_EQ(inf.intersection(R(10, 20, 30, 40)), R(10, 20, 30, 40));
+  EXPECT_FALSE(R(0, 0, 10, 10).isInfinite());
+  EXPECT_FALSE(Rect::null().isInfinite());
+  EXPECT_FALSE(R(-kInf, -kInf, kInf, kInf).isInfinite());
+}
+
+TEST(RectEquality, ComparesStandardizedRectangles) {
+  struct Case {
+    Rect a, b;
+    bool same;
+  };
+  const Case cases[] = {
+      {R(10, 20, 30, 40), R(10, 20, 30, 40), true},
+      {R(40, 60, -30, -40), R(10, 20, 30, 40), true},
+      {R(40, 20, -30, 40), R(10, 20, 30, 40), true},
+      {R(10, 20, 30, 40), R(10, 20, 30, 41), false},
+      {R(0, 0, 0, 0), R(0, 0, -0.0, 0), true},
+      {Rect::null(), R(kInf, 5, 3, 3), true},
+      {Rect::null(), R(0, 0, 0, 0), false},
+      {R(0, 0, kNaN, 10), R(0, 0, kNaN, 10), false},
+      // Sizes that are not negative are compared as stored, not rebuilt from the edges (which would
+      // lose the unit width next to 1e16).
+      {R(1e16, 0, 1, 1), R(1e16, 0, 0, 1), false},
+      {R(0.1, 0, 0.2, 1), R(0.1, 0, 0.2, 1), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.a) + " vs " + testing::PrintToString(c.b));
+    EXPECT_EQ(sameRect(c.a, c.b), c.same);
+    EXPECT_EQ(sameRect(c.b, c.a), c.same);
+  }
+  EXPECT_TRUE(sameRect(std::optional<Rect>{}, std::optional<Rect>{}));
+  EXPECT_FALSE(sameRect(std::optional<Rect>{}, std::optional<Rect>{R(0, 0, 1, 1)}));
+  EXPECT_TRUE(sameRect(std::optional<Rect>{R(1, 1, -1, -1)}, std::optional<Rect>{R(0, 0, 1, 1)}));
+}
+
 TEST(RectIntersection, SharesAreaOnlyWhenBothHaveArea) {
   struct Case {
     Rect a, b;
@@ -72,13 +114,13 @@ TEST(RectIntersection, SharesAreaOnlyWhenBothHaveArea) {
   };
   const Case cases[] = {
       {R(0, 0, 10, 10), R(5, 5, 10, 10), true, R(5, 5, 5, 5)},
-      {R(0, 0, 10, 10), R(2, 3, 4, 5), true, R(2, 3, 4, 5)},                // inside
-      {R(10, 10, -10, -10), R(5, 5, 10, 10), true, R(5, 5, 5, 5)},          // negative size
-      {R(0, 0, 10, 10), R(10, 0, 10, 10), false, Rect::null()},             // touching edge
-      {R(0, 0, 10, 10), R(10, 10, 5, 5), false, Rect::null()},              // touching corner
-      {R(0, 0, 10, 10), R(20, 20, 5, 5), false, Rect::null()},              // apart
-      {R(0, 0, 10, 10), R(5, 5, 0, 0), false, Rect::null()},                // empty inside
-      {R(0, 0, 10, 10), R(5, 0, 0, 10), false, Rect::null()},               // zero-width line inside
+      {R(0, 0, 10, 10), R(2, 3, 4, 5), true, R(2, 3, 4, 5)},        // inside
+      {R(10, 10, -10, -10), R(5, 5, 10, 10), true, R(5, 5, 5, 5)},  // negative size
+      {R(0, 0, 10, 10), R(10, 0, 10, 10), false, Rect::null()},     // touching edge
+      {R(0, 0, 10, 10), R(10, 10, 5, 5), false, Rect::null()},      // touching corner
+      {R(0, 0, 10, 10), R(20, 20, 5, 5), false, Rect::null()},      // apart
+      {R(0, 0, 10, 10), R(5, 5, 0, 0), false, Rect::null()},        // empty inside
+      {R(0, 0, 10, 10), R(5, 0, 0, 10), false, Rect::null()},       // zero-width line inside
       {R(0, 0, 10, 10), Rect::null(), false, Rect::null()},
       {R(0, 0, 10, 10), R(9.5, -1, 10, 1.25), true, R(9.5, 0, 0.5, 0.25)},
   };
@@ -118,11 +160,11 @@ TEST(RectContains, PointsExcludeTheMaximumEdges) {
     bool inside;
   };
   const Case cases[] = {
-      {R(0, 0, 10, 10), {0, 0}, true},      {R(0, 0, 10, 10), {5, 5}, true},
-      {R(0, 0, 10, 10), {10, 5}, false},    {R(0, 0, 10, 10), {5, 10}, false},
+      {R(0, 0, 10, 10), {0, 0}, true},         {R(0, 0, 10, 10), {5, 5}, true},
+      {R(0, 0, 10, 10), {10, 5}, false},       {R(0, 0, 10, 10), {5, 10}, false},
       {R(0, 0, 10, 10), {9.999, 9.999}, true}, {R(0, 0, 10, 10), {-0.001, 5}, false},
-      {R(10, 10, -10, -10), {0, 0}, true},  {R(10, 10, -10, -10), {10, 10}, false},
-      {R(0, 0, 0, 10), {0, 5}, false},      {Rect::null(), {0, 0}, false},
+      {R(10, 10, -10, -10), {0, 0}, true},     {R(10, 10, -10, -10), {10, 10}, false},
+      {R(0, 0, 0, 10), {0, 5}, false},         {Rect::null(), {0, 0}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.rect) + " " + testing::PrintToString(c.point));
@@ -136,10 +178,10 @@ TEST(RectContains, RectanglesIncludeTheEdges) {
     bool inside;
   };
   const Case cases[] = {
-      {R(0, 0, 10, 10), R(0, 0, 10, 10), true},   {R(0, 0, 10, 10), R(2, 2, 8, 8), true},
-      {R(0, 0, 10, 10), R(2, 2, 9, 8), false},    {R(0, 0, 10, 10), R(10, 10, -10, -10), true},
-      {R(0, 0, 10, 10), R(5, 5, 0, 0), true},     {R(0, 0, 10, 10), R(-1, 0, 2, 2), false},
-      {R(0, 0, 10, 10), Rect::null(), false},     {Rect::null(), R(0, 0, 1, 1), false},
+      {R(0, 0, 10, 10), R(0, 0, 10, 10), true}, {R(0, 0, 10, 10), R(2, 2, 8, 8), true},
+      {R(0, 0, 10, 10), R(2, 2, 9, 8), false},  {R(0, 0, 10, 10), R(10, 10, -10, -10), true},
+      {R(0, 0, 10, 10), R(5, 5, 0, 0), true},   {R(0, 0, 10, 10), R(-1, 0, 2, 2), false},
+      {R(0, 0, 10, 10), Rect::null(), false},   {Rect::null(), R(0, 0, 1, 1), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.outer) + " contains " + testing::PrintToString(c.inner));
@@ -164,12 +206,9 @@ TEST(RectTransforms, InsetOffsetAndIntegral) {
     Rect rect, integral;
   };
   const Case cases[] = {
-      {R(0.5, 0.5, 1, 1), R(0, 0, 2, 2)},
-      {R(1, 2, 3, 4), R(1, 2, 3, 4)},
-      {R(-0.5, -1.25, 1, 0.5), R(-1, -2, 2, 2)},
-      {R(1.2, 1.2, 0.1, 0.1), R(1, 1, 1, 1)},
-      {R(3.5, 3.5, -1, -1), R(2, 2, 2, 2)},
-      {R(2.5, 2.5, 0, 0), R(2, 2, 1, 1)},
+      {R(0.5, 0.5, 1, 1), R(0, 0, 2, 2)},        {R(1, 2, 3, 4), R(1, 2, 3, 4)},
+      {R(-0.5, -1.25, 1, 0.5), R(-1, -2, 2, 2)}, {R(1.2, 1.2, 0.1, 0.1), R(1, 1, 1, 1)},
+      {R(3.5, 3.5, -1, -1), R(2, 2, 2, 2)},      {R(2.5, 2.5, 0, 0), R(2, 2, 1, 1)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.rect));

@@ -8,7 +8,7 @@
 
 #include "VidoDuro/Support/Unicode.hpp"
 
-// How the settings edits compare display keys: as canonically equivalent texts, ordered by the
+// How display keys compare: as canonically equivalent texts, ordered by the
 // scalars of their canonical form, so that no result depends on a key's spelling or on the order
 // a map is walked in.
 namespace vidoduro::DisplayKeys {

@@ -1,8 +1,7 @@
 // The app's side of the wire against a helper played by the test, frame by frame.
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
+#include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -14,11 +13,10 @@
 #include <thread>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "Platform/IPC/IpcTestFolder.hpp"
+#include "TestSupport/Eventually.hpp"
 #include "VidoDuro/Protocol/HelperClientConnection.hpp"
 #include "VidoDuro/Protocol/HelperProtocol.hpp"
+#include "VidoDuro/Protocol/MemoryTransport.hpp"
 
 using vidoduro::HelperClientConnection;
 using vidoduro::HelperEvent;
@@ -30,41 +28,47 @@ namespace wire = vidoduro::HelperWire;
 
 namespace {
 
-// A helper stand-in: a listening socket whose one accepted stream the test reads and writes raw.
+// A helper stand-in at the other end of an in-memory stream, read and written raw by the test.
 struct FakeHelper {
-  ipctest::TempFolder folder;
-  int listener = -1;
-  int peer = -1;
+  std::shared_ptr<protocoltest::MemoryStream> stream =
+      std::make_shared<protocoltest::MemoryStream>();
+  wire::FrameDecoder frames{wire::maxPayloadToHelper};
 
-  FakeHelper() {
-    listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string path = folder.socket();
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    EXPECT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-    EXPECT_EQ(::listen(listener, 4), 0);
-  }
-  ~FakeHelper() {
-    if (peer >= 0) ::close(peer);
-    ::close(listener);
-  }
-  // Connects a client and accepts its stream.
   std::shared_ptr<HelperClientConnection> connect() {
-    auto client = HelperClientConnection::connect(folder.socket());
-    peer = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-    EXPECT_GE(peer, 0);
-    return client;
+    return HelperClientConnection::make(std::make_unique<protocoltest::MemoryTransport>(stream));
   }
+  // The next frame the client sent; fails the test after a generous wait.
   wire::Frame read() {
     wire::Frame frame;
-    EXPECT_EQ(wire::readFrame(peer, wire::maxPayloadToHelper, frame), wire::ReadStatus::frame);
-    return frame;
+    const auto deadline = std::chrono::steady_clock::now() + testsupport::patience;
+    for (;;) {
+      const auto result = frames.next(frame);
+      if (result == wire::FrameDecoder::Result::frame) return frame;
+      EXPECT_EQ(result, wire::FrameDecoder::Result::incomplete);
+      if (result != wire::FrameDecoder::Result::incomplete) return frame;
+      std::unique_lock lock(stream->mutex);
+      if (!stream->changed.wait_until(lock, deadline, [&] { return !stream->toHelper.empty(); })) {
+        ADD_FAILURE() << "no frame from the client";
+        return frame;
+      }
+      std::size_t room = 0;
+      char* space = frames.space(room);
+      const std::size_t count = std::min(room, stream->toHelper.size());
+      std::memcpy(space, stream->toHelper.data(), count);
+      frames.received(count);
+      stream->toHelper.erase(0, count);
+    }
   }
-  void send(const wire::Frame& frame) { ASSERT_TRUE(wire::writeAll(peer, wire::encodeFrame(frame))); }
+  void sendRaw(const std::string& bytes) {
+    std::lock_guard lock(stream->mutex);
+    stream->toClient += bytes;
+    stream->changed.notify_all();
+  }
+  void send(const wire::Frame& frame) { sendRaw(wire::encodeFrame(frame)); }
   void hangUp() {
-    ::close(peer);
-    peer = -1;
+    std::lock_guard lock(stream->mutex);
+    stream->helperGone = true;
+    stream->changed.notify_all();
   }
 };
 
@@ -84,7 +88,7 @@ struct Answers {
   }
   bool waitFor(std::size_t count) {
     std::unique_lock lock(mutex);
-    return arrived.wait_for(lock, std::chrono::seconds(10), [&] { return got.size() >= count; });
+    return arrived.wait_for(lock, testsupport::patience, [&] { return got.size() >= count; });
   }
 };
 
@@ -137,7 +141,7 @@ TEST(HelperClientConnection, EventsTheAppMustRefuseAreDroppedAndTheConnectionSta
   }
   {
     std::unique_lock lock(mutex);
-    ASSERT_TRUE(arrived.wait_for(lock, std::chrono::seconds(10), [&] { return events.size() >= 2; }));
+    ASSERT_TRUE(arrived.wait_for(lock, testsupport::patience, [&] { return events.size() >= 2; }));
   }
   // The connection still answers afterwards, and nothing else was delivered meanwhile.
   Answers answers;
@@ -166,15 +170,15 @@ TEST(HelperClientConnection, EndingAnswersEveryPendingRequestWithNothingAndTells
   ASSERT_TRUE(answers.waitFor(2));
   EXPECT_EQ(answers.got["one"], std::nullopt);
   EXPECT_EQ(answers.got["two"], std::nullopt);
-  for (int i = 0; i < 200 && client->isValid(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_FALSE(client->isValid());
+  EXPECT_TRUE(testsupport::eventually([&] { return !client->isValid(); }));
   // After the end: refused at once, still answered exactly once.
   EXPECT_FALSE(client->performData("late", answers.as("late")));
   EXPECT_EQ(answers.got.at("late"), std::nullopt);
-  EXPECT_EQ(client->perform(HelperRequest::trashFull()), HelperReply::failed(HelperFailure::noReply));
+  EXPECT_EQ(client->perform(HelperRequest::trashFull()),
+            HelperReply::failed(HelperFailure::noReply));
   EXPECT_THROW(client->hello(), vidoduro::HelperConnectionError);
   // Told after the pending requests were answered, by whichever thread saw the end.
-  for (int i = 0; i < 400 && invalidations == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(testsupport::eventually([&] { return invalidations > 0; }));
   client->invalidate();
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(invalidations, 1);
@@ -187,10 +191,12 @@ TEST(HelperClientConnection, RepliesTheAppMustRefuseAnswerNoReply) {
     HelperReply expected;
   };
   const Case cases[] = {
-      {"a reply", HelperProtocol::encode(HelperReply::trashFull(false)), HelperReply::trashFull(false)},
+      {"a reply", HelperProtocol::encode(HelperReply::trashFull(false)),
+       HelperReply::trashFull(false)},
       {"empty data (the helper could not encode)", "", HelperReply::failed(HelperFailure::noReply)},
       {"not a reply", R"({"trashy":{}})", HelperReply::failed(HelperFailure::noReply)},
-      {"two cases", R"({"done":{},"trashFull":{"_0":true}})", HelperReply::failed(HelperFailure::noReply)},
+      {"two cases", R"({"done":{},"trashFull":{"_0":true}})",
+       HelperReply::failed(HelperFailure::noReply)},
   };
   FakeHelper helper;
   auto client = helper.connect();
@@ -212,16 +218,18 @@ TEST(HelperClientConnection, FramesBeyondTheClientBoundOrOfTheAppsOwnKindsEndThe
   // the app sends breaks the protocol.
   std::string hugeHeader;
   const std::uint64_t length = wire::bodyHeaderBytes + wire::maxPayloadToClient + 1;
-  for (int shift = 24; shift >= 0; shift -= 8) hugeHeader.push_back(static_cast<char>((length >> shift) & 0xFF));
+  for (int shift = 24; shift >= 0; shift -= 8)
+    hugeHeader.push_back(static_cast<char>((length >> shift) & 0xFF));
   hugeHeader.push_back(static_cast<char>(wire::FrameKind::performReply));
   hugeHeader.append(8, '\0');
-  for (const std::string& bytes : {hugeHeader, wire::encodeFrame({wire::FrameKind::perform, 1, "{}"})}) {
+  for (const std::string& bytes :
+       {hugeHeader, wire::encodeFrame({wire::FrameKind::perform, 1, "{}"})}) {
     FakeHelper helper;
     auto client = helper.connect();
     Answers answers;
     ASSERT_TRUE(client->performData("asked", answers.as("asked")));
     helper.read();
-    ASSERT_TRUE(wire::writeAll(helper.peer, bytes));
+    helper.sendRaw(bytes);
     ASSERT_TRUE(answers.waitFor(1));
     EXPECT_EQ(answers.got["asked"], std::nullopt);
   }

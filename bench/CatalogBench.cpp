@@ -1,0 +1,140 @@
+// Window catalog projection: one round as the app runs it (join n Accessibility records with n
+// window-server records, then judge every evidence with `state` and `matches`, and ask
+// `runningApp` for every app) at 100, 1,000 and 10,000 windows, spread over apps as on a desktop
+// and once all in one app. A round should grow linearly with the windows: the program prints the
+// per-window cost ratios against 100 windows and fails when one exceeds 1.5.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <unordered_map>
+#include <vector>
+
+#include "BenchRatios.hpp"
+#include "VidoDuro/Windows/WindowCatalogProjection.hpp"
+
+namespace {
+
+using namespace vidoduro;
+namespace P = WindowCatalogProjection;
+
+constexpr double kNow = 5000;
+const CatalogStamp kStamp{1, 1, 1, 1};
+const std::vector<CatalogDisplay> kDisplays{{"main", Rect::make(0, 0, 1920, 1080)},
+                                            {"side", Rect::make(1920, 0, 2560, 1440)}};
+const WindowSpatialFilter kFilter{"main", true};
+
+Uuid numbered(std::uint64_t n) {
+  std::array<std::uint8_t, 16> bytes{};
+  for (int i = 0; i < 8; ++i)
+    bytes[static_cast<std::size_t>(15 - i)] = static_cast<std::uint8_t>(n >> (8 * i));
+  bytes[0] = 0x42;
+  return Uuid::fromBytes(bytes);
+}
+
+struct Desktop {
+  std::vector<ProcessInstanceID> apps;
+  std::vector<AXWindowRecord> ax;
+  std::vector<CGWindowRecord> cg;
+  // The window-server records of each app, as the catalog keeps them beside its listing, so that
+  // each app is judged on its own records and a round stays linear however many apps there are.
+  std::vector<std::vector<CGWindowRecord>> cgByApp;
+};
+
+// `windows` windows over `appCount` apps: a few apps hold many windows, most hold a handful (a
+// skewed spread), at positions and sizes scattered over both displays; Accessibility sees each
+// frame within a point of the window server's. Every tenth window is off screen.
+Desktop desktop(int windows, int appCount) {
+  std::mt19937_64 random(static_cast<std::uint64_t>(windows) * 31 +
+                         static_cast<std::uint64_t>(appCount));
+  std::uniform_real_distribution<double> x(0, 4200), y(0, 1300), w(200, 1400), h(150, 1000),
+      jitter(-1, 1);
+  Desktop d;
+  for (int a = 0; a < appCount; ++a) d.apps.emplace_back(numbered(static_cast<std::uint64_t>(a)));
+  d.ax.reserve(static_cast<std::size_t>(windows));
+  d.cg.reserve(static_cast<std::size_t>(windows));
+  std::geometric_distribution<int> pick(appCount > 1 ? 4.0 / appCount : 1.0);
+  for (int i = 0; i < windows; ++i) {
+    const ProcessInstanceID app =
+        d.apps[static_cast<std::size_t>(std::min(pick(random), appCount - 1))];
+    const Rect frame = Rect::make(x(random), y(random), w(random), h(random));
+    d.cg.push_back(
+        CGWindowRecord{static_cast<std::uint32_t>(i), app, frame, i % 10 != 0, kNow - 0.2});
+    const Rect seen = Rect::make(frame.origin.x + jitter(random), frame.origin.y + jitter(random),
+                                 frame.size.width + jitter(random), frame.size.height);
+    d.ax.push_back(
+        AXWindowRecord{WindowActionToken(numbered(1000000 + static_cast<std::uint64_t>(i))), app,
+                       "Window", seen, false, i % 7 == 0, kNow - 0.5});
+  }
+  std::shuffle(d.cg.begin(), d.cg.end(), random);
+  std::unordered_map<ProcessInstanceID, std::size_t> index;
+  for (std::size_t a = 0; a < d.apps.size(); ++a) index.emplace(d.apps[a], a);
+  d.cgByApp.resize(d.apps.size());
+  for (const CGWindowRecord& r : d.cg) d.cgByApp[index.at(r.process)].push_back(r);
+  return d;
+}
+
+// One round.
+double round(const Desktop& d) {
+  double sink = 0;
+  const auto joined = P::join(d.ax, d.cg, kStamp, kDisplays, kNow);
+  for (const auto& [token, evidence] : joined) {
+    sink += static_cast<double>(P::state(evidence, kStamp, kNow)) +
+            (P::matches(evidence, kFilter) ? 1 : 0);
+  }
+  for (std::size_t a = 0; a < d.apps.size(); ++a) {
+    sink += static_cast<double>(P::runningApp(
+        d.apps[a], d.cgByApp[a], CatalogSourceStatus::complete, kStamp, kDisplays, kFilter, kNow));
+  }
+  return sink + static_cast<double>(joined.size());
+}
+
+int appsFor(int windows, bool oneApp) { return oneApp ? 1 : std::max(1, windows / 6); }
+
+void BM_ProjectionRound(benchmark::State& state) {
+  const int windows = static_cast<int>(state.range(0));
+  const bool oneApp = state.range(1) != 0;
+  const Desktop d = desktop(windows, appsFor(windows, oneApp));
+  for (auto _ : state) benchmark::DoNotOptimize(round(d));
+  state.SetLabel(oneApp ? "one app" : "desktop");
+  state.counters["perWindow"] = benchmark::Counter(
+      windows, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ProjectionRound)
+    ->ArgsProduct({{100, 1000, 10000}, {0, 1}})
+    ->ArgNames({"windows", "oneApp"})
+    ->Unit(benchmark::kMicrosecond);
+
+// Seconds per window: the median of repeated timed batches.
+double perWindowSeconds(int windows, bool oneApp) {
+  const Desktop d = desktop(windows, appsFor(windows, oneApp));
+  return vdbench::medianSecondsPerCall([&] { return round(d); }) / windows;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+
+  bool linear = true;
+  for (bool oneApp : {false, true}) {
+    const double base = perWindowSeconds(100, oneApp);
+    std::printf("\nprojection round cost per window, %s (median of 15 batches):\n",
+                oneApp ? "all in one app" : "spread over apps");
+    std::printf("  %6d windows: %8.1f ns per window\n", 100, base * 1e9);
+    for (int count : {1000, 10000}) {
+      const double cost = perWindowSeconds(count, oneApp);
+      const double ratio = cost / base;
+      linear = linear && ratio <= 1.5;
+      std::printf("  %6d windows: %8.1f ns per window, ratio to 100 windows %.2f (limit 1.5)\n",
+                  count, cost * 1e9, ratio);
+    }
+  }
+  std::printf("%s\n", linear ? "linear: yes" : "linear: NO");
+  return linear ? 0 : 1;
+}
