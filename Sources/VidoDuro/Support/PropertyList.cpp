@@ -83,10 +83,10 @@ void checkBinary(std::string_view bytes) {
   // A dictionary key holding a NUL character: the library aborts when it is read.
   const auto keyHoldsNul = [&](std::size_t offset) {
     const unsigned type = static_cast<unsigned char>(bytes[offset]) >> 4;
-    if (type != 0x5 && type != 0x6) return false;
+    if (type != 0x5 && type != 0x6 && type != 0x7) return false;  // ASCII, UTF-16, UTF-8 texts
     std::size_t at = 0;
     const std::uint64_t count = lengthOf(offset, at);
-    const std::size_t unit = type == 0x5 ? 1 : 2;
+    const std::size_t unit = type == 0x6 ? 2 : 1;
     const std::uint64_t available = (table - at) / unit;
     for (std::uint64_t i = 0; i < std::min(count, available); ++i) {
       const std::size_t position = at + static_cast<std::size_t>(i) * unit;
