@@ -5,18 +5,16 @@
 #include <string_view>
 
 #include "VidoDuro/Support/JsonValue.hpp"
+#include "VidoDuro/Support/PropertyList.hpp"
 
 namespace platform {
 
-// Property lists (XML or binary) read with libplist into JSON values: dictionaries become
-// objects, arrays arrays, strings, booleans, integers and reals their JSON kinds, data Base64
-// text and dates seconds since 1970.
+// Property-list files of bundles and agents, read through the core's converter
+// (vidoduro::PropertyList): XML or binary, as JSON values.
 namespace PropertyList {
 
 // Files larger than this are refused unread.
-inline constexpr std::uintmax_t maxFileBytes = 4 * 1024 * 1024;
-// Deeper nesting is refused rather than followed.
-inline constexpr int maxDepth = 64;
+inline constexpr std::uintmax_t maxFileBytes = vidoduro::PropertyList::maxBytes;
 
 // The property list in `bytes`; nothing when it is not a well-formed property list.
 std::optional<vidoduro::json::Value> parse(std::string_view bytes);
