@@ -29,7 +29,8 @@ struct ReadSource {
 };
 std::optional<ReadSource> readSource(const SettingsRead& read);
 
-// The spec'd name of the kept copy for a read, or nothing when the read holds no bytes.
+// The name the kept copy of a read's original bytes takes beside the file it came from, or nothing
+// when the read holds no bytes.
 std::optional<URL> originalBackupURL(const SettingsRead& read);
 
 // The kept copy this read's bytes live (or will live) under: originalBackupURL, except for a
