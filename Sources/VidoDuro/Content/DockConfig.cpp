@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "VidoDuro/Content/TabError.hpp"
+#include "VidoDuro/Runtime/RuntimeEnvironment.hpp"
 
 namespace vidoduro {
 
@@ -68,6 +69,10 @@ std::int64_t DockConfig::rowCount() const {
 
 bool DockConfig::wantsWindowView() const {
   return viewMode == DockViewMode::windows && actionPad != true && mirrorsSystemDock != true;
+}
+
+bool DockConfig::showsWindowView(const RuntimeEnvironment& environment) const {
+  return wantsWindowView() && environment.usable(Capability::windowTracking).isAvailable();
 }
 
 void DockConfig::setEffectiveTabSwitcher(TabSwitcherPlacement placement) {

@@ -26,6 +26,8 @@
 
 namespace vidoduro {
 
+struct RuntimeEnvironment;
+
 // One dock bar of the settings document: where it sits (display, edge, alignment, or floating
 // or filling a free zone), what it shows (its own tab set, the shared one, or the macOS Dock),
 // its tab options, appearance overrides, full-screen and auto-hide choices, rows and columns,
@@ -120,6 +122,9 @@ struct DockConfig {
   // The window view is asked for: `viewMode` is `windows` and the dock is neither an action pad
   // nor a mirror of the macOS Dock.
   bool wantsWindowView() const;
+  // The window view is asked for and window tracking is usable in `environment` now; a dock whose
+  // window tracking still needs a permission, or cannot be had, shows its apps.
+  bool showsWindowView(const RuntimeEnvironment& environment) const;
 
   TabSwitcherPlacement effectiveTabSwitcher() const {
     return tabSwitcher.value_or(TabSwitcherPlacement::start);
