@@ -58,7 +58,7 @@ tsan: bootstrap
 # of its dispatch layer (serial queues, run loops, timers), which every threaded part builds on, and
 # of the diagnostics recorder and journal, which are called from any thread.
 TSAN_TESTS := PlatformTests QuaymateKitTests QuaymateTests
-TSAN_CORE_FILTER := SerialQueue*:RunLoop*:ManualScheduler*:DiagnosticsRecorder*:DiagnosticsJournal*
+TSAN_CORE_FILTER := SerialQueue*:RunLoop*:ManualScheduler*:DiagnosticsRecorder*:DiagnosticsJournal*:WindowViewWatcher*:WindowViewModel*
 TSAN_ENV := TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 tsan-concurrent: bootstrap
 	@cmake --preset tsan >/dev/null
