@@ -1,8 +1,9 @@
 #include "VidoDuro/Windows/WindowViewModel.hpp"
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
 #include <map>
-#include <set>
 #include <utility>
 
 #include "VidoDuro/Settings/TextHygiene.hpp"
@@ -12,14 +13,9 @@ namespace vidoduro {
 
 namespace {
 
-// The platform's white-space-and-line-break set: the separators, tab to carriage return, and NEL.
-bool isWhitespaceOrNewline(char32_t c) {
-  if ((c >= 0x09 && c <= 0x0D) || c == 0x85) return true;
-  const auto category = unicode::generalCategory(c);
-  return category == unicode::GeneralCategory::spaceSeparator ||
-         category == unicode::GeneralCategory::lineSeparator ||
-         category == unicode::GeneralCategory::paragraphSeparator;
-}
+// The platform's white-space-and-line-break set (the separators, tab to carriage return, and NEL)
+// is exactly Unicode's White_Space property.
+bool isWhitespaceOrNewline(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
 
 // `text` without white space and line breaks at either end.
 std::string trimmed(std::string_view text) {

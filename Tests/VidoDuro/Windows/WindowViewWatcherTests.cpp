@@ -332,7 +332,7 @@ TEST(WindowViewWatcherOffMain, AttachesRunSeriallyOffMainAndCompleteOnMain) {
   std::atomic<int> inside{0};
   std::atomic<int> mostInside{0};
   std::atomic<int> stops{0};
-  std::vector<Pid> completed;  // touched on the main thread only
+  std::size_t completions = 0;  // touched on the main thread only
   bool completionsOnMain = true;
 
   auto observe = [&](Pid pid, Callback) -> StopCallback {
@@ -356,8 +356,7 @@ TEST(WindowViewWatcherOffMain, AttachesRunSeriallyOffMainAndCompleteOnMain) {
     offMain(std::move(work), [&, completion = std::move(completion)](StopCallback stop) {
       completionsOnMain =
           completionsOnMain && std::this_thread::get_id() == mainThread && main->isCurrent();
-      std::lock_guard lock(mutex);
-      completed.push_back(static_cast<Pid>(completed.size()));
+      ++completions;
       completion(std::move(stop));
     });
   };
@@ -381,8 +380,8 @@ TEST(WindowViewWatcherOffMain, AttachesRunSeriallyOffMainAndCompleteOnMain) {
     EXPECT_EQ(worked, (std::vector<Pid>{1, 2, 3, 4, 5, 6, 7, 8}));
     EXPECT_EQ(workThreads.size(), 1u);
     EXPECT_FALSE(workThreads.count(mainThread));
-    EXPECT_EQ(completed.size(), pids.size());
   }
+  EXPECT_EQ(completions, pids.size());
   EXPECT_EQ(mostInside.load(), 1);
   EXPECT_TRUE(completionsOnMain);
 
