@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,7 +42,7 @@ WindowViewWatcher::Source WindowViewWatcher::Source::on(
       std::move(attach), [scheduler] { return scheduler->now(); }};
 }
 
-WindowViewWatcher::Attach WindowViewWatcher::attachOffMain() {
+WindowViewWatcher::Attach WindowViewWatcher::Source::attachOffMain() {
   return [queue = attachQueue()](std::function<StopCallback()> work,
                                  std::function<void(StopCallback)> completion) {
     queue->post([work = std::move(work), completion = std::move(completion)]() mutable {
@@ -56,6 +57,7 @@ WindowViewWatcher::Attach WindowViewWatcher::attachOffMain() {
 
 std::shared_ptr<WindowViewWatcher> WindowViewWatcher::make(std::shared_ptr<WindowViewModel> model,
                                                            Source source) {
+  if (!model) throw std::invalid_argument("WindowViewWatcher needs a model");
   return std::make_shared<WindowViewWatcher>(Token{}, std::move(model), std::move(source));
 }
 

@@ -55,6 +55,11 @@ class WindowViewWatcher final : public std::enable_shared_from_this<WindowViewWa
     // Waits and reads the time on `scheduler` (which must run on the watcher's thread).
     static Source on(std::shared_ptr<dispatch::Scheduler> scheduler,
                      std::function<StopCallback(Pid, Callback)> observe, Attach attach);
+
+    // An `attach` that runs the work on one serial queue for the whole process (labelled
+    // `attachQueueLabel`, made on first use), one work at a time in the order started, so that a
+    // slow app never stalls the main thread; each completion is posted to the main run loop.
+    static Attach attachOffMain();
   };
 
   static constexpr double debounce = 0.1;         // seconds from a report to its refresh
@@ -64,12 +69,7 @@ class WindowViewWatcher final : public std::enable_shared_from_this<WindowViewWa
   static constexpr double longestRetry = 60;      // the pauses double up to this
   static constexpr std::string_view attachQueueLabel = "WindowViewWatcher.attach";
 
-  // An `attach` that runs the work on one serial queue for the whole process (labelled
-  // `attachQueueLabel`, made on first use), one work at a time in the order started, so that a
-  // slow app never stalls the main thread; each completion is posted to the main run loop.
-  static Attach attachOffMain();
-
-  // `model` must not be null; the watcher keeps it.
+  // The watcher keeps `model`; a null one throws std::invalid_argument.
   static std::shared_ptr<WindowViewWatcher> make(std::shared_ptr<WindowViewModel> model,
                                                  Source source);
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -321,6 +322,11 @@ TEST(WindowViewWatcherLifetime, ReleasingStopsObserversAndVoidsCallbacks) {
   EXPECT_TRUE(desk.refreshTimes.empty());
 }
 
+TEST(WindowViewWatcherLifetime, NeedsAModel) {
+  FakeDesktop desk;
+  EXPECT_THROW(WindowViewWatcher::make(nullptr, desk.source()), std::invalid_argument);
+}
+
 // Through the process's attach queue: attaches run one at a time, in the order started, on one
 // thread other than the main thread, and their completions come back on the main run loop.
 TEST(WindowViewWatcherOffMain, AttachesRunSeriallyOffMainAndCompleteOnMain) {
@@ -350,7 +356,7 @@ TEST(WindowViewWatcherOffMain, AttachesRunSeriallyOffMainAndCompleteOnMain) {
     if (pid % 2) return {};
     return [&stops] { ++stops; };
   };
-  const WindowViewWatcher::Attach offMain = WindowViewWatcher::attachOffMain();
+  const WindowViewWatcher::Attach offMain = WindowViewWatcher::Source::attachOffMain();
   auto attach = [&](std::function<StopCallback()> work,
                     std::function<void(StopCallback)> completion) {
     offMain(std::move(work), [&, completion = std::move(completion)](StopCallback stop) {
