@@ -240,10 +240,19 @@ TEST(HelperTransportLoad, EightClientsThousandRequestsEachInOrderWhileOffendersA
   // Every client is connected before the offenders come, so the open count never falls to 0 in
   // between and the one restore below is the last close's.
   std::latch connected(clients);
+  // A client that is through with its requests keeps its connection until the offenders are gone:
+  // otherwise every client may close first, the count falls to 0 and an offender's close restores
+  // a second time.
+  std::latch offendersGone(1);
+  struct KeepOpenUntil {
+    std::latch& gone;
+    ~KeepOpenUntil() { gone.wait(); }
+  };
   std::vector<std::thread> threads;
   for (int c = 0; c < clients; ++c) {
     threads.emplace_back([&, c] {
       auto client = rig.client();
+      const KeepOpenUntil keepOpen{offendersGone};
       client->hello(5);
       connected.count_down();
       std::mutex mutex;
@@ -289,7 +298,10 @@ TEST(HelperTransportLoad, EightClientsThousandRequestsEachInOrderWhileOffendersA
   connected.wait();
   for (const auto& offence : offences) {
     const int fd = ipctest::rawConnect(rig.folder.socket());
-    ASSERT_GE(fd, 0);
+    if (fd < 0) {
+      ADD_FAILURE() << "an offender could not connect";
+      continue;  // not a return: the clients wait for the offenders to be gone
+    }
     platform::ipc::writeAll(fd, offence);
     ::shutdown(fd, SHUT_WR);
     platform::ipc::FrameStream frames(wire::maxPayloadToClient);
@@ -304,6 +316,7 @@ TEST(HelperTransportLoad, EightClientsThousandRequestsEachInOrderWhileOffendersA
         << static_cast<int>(status);
     ::close(fd);
   }
+  offendersGone.count_down();
   for (auto& t : threads) t.join();
   EXPECT_EQ(failures, 0);
   EXPECT_TRUE(eventually([&] { return rig.open() == 0; }));
