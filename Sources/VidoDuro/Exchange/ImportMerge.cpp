@@ -7,6 +7,7 @@
 #include <string>
 
 #include "VidoDuro/Displays/DisplaySet.hpp"
+#include "VidoDuro/Exchange/AppIconAssets.hpp"
 #include "VidoDuro/Exchange/SettingsImport.hpp"
 #include "VidoDuro/Settings/PresetContent.hpp"
 
@@ -324,6 +325,31 @@ void copyMachineValues(const DockSettings& from, DockSettings& into) {
   into.didInitialImport = true;
 }
 
+// Gives every icon reference of the document that has no asset the asset of the other side's
+// dictionary, checked as outside input and added within the icon limits, after the assets no
+// item references have gone (they would only take room). Kept keys may bring references from
+// one side while the assets came from the other; an icon neither side can supply within the
+// limits is counted and its items show their ordinary icon.
+void fillIcons(DockSettings& document, const AppIconAssets::Dictionary& other,
+               std::int64_t& notKept) {
+  document.reclaimAppIconAssets();
+  for (const std::string& id : document.appIconReferences()) {
+    if (document.appIconAssets.contains(id)) continue;
+    const auto found = other.find(id);
+    if (found == other.end()) {
+      ++notKept;
+      continue;
+    }
+    try {
+      const AppIconAssets::ValidatedAppIconAssets one =
+          AppIconAssets::validateImport({{id, found->second}}, {id});
+      document.appIconAssets = AppIconAssets::merging(document.appIconAssets, one);
+    } catch (const AppIconAssetError&) {
+      ++notKept;
+    }
+  }
+}
+
 }  // namespace
 
 Result apply(const SettingsExport& export_, const DockSettings& onto,
@@ -368,7 +394,9 @@ Result apply(const SettingsExport& export_, const DockSettings& onto,
   document.normalizeStoredValues();
   document.normalizePresets();
 
-  document.reclaimAppIconAssets();
+  const bool currentAssets = kept && preserving.contains("appIconAssets");
+  fillIcons(document, currentAssets ? export_.settings.appIconAssets : onto.appIconAssets,
+            report.iconsNotKept);
 
   report.presets = static_cast<std::int64_t>(document.presets.size());
   report.droppedDisplaySets = displaySetsBefore - displaySetCount(document);

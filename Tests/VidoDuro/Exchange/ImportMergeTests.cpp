@@ -572,6 +572,58 @@ TEST(ImportMerge, KeysThatCouldNotBeKeptAreReported) {
   EXPECT_FALSE(keptFlag);
 }
 
+TEST(ImportMerge, IconsOfKeptKeysComeFromTheOtherSide) {
+  const Icon imported = icon(10), current = icon(20), stray = icon(30), damaged = icon(40);
+  SettingsExport exported = exportOf({appWithIcon(100, imported.id)});
+  exported.settings.appIconAssets = {{imported.id, imported.text}};
+  DockSettings onto = currentWith({appWithIcon(500, stray.id)});
+  DockPreset preset = tabtest::preset(1, 700);
+  preset.content.sharedTabs.tabs.front().layout.items = {appWithIcon(710, current.id)};
+  onto.presets = {preset};
+  onto.appIconAssets = {{current.id, current.text}, {stray.id, stray.text}};
+
+  using Assets = std::map<std::string, std::string>;
+  struct Row {
+    const char* name;
+    std::set<std::string> preserving;
+    Assets currentAssets;
+    Assets expected;
+    std::int64_t notKept;
+  };
+  const Row rows[] = {
+      {"nothing kept: the export's icons",
+       {},
+       onto.appIconAssets,
+       {{imported.id, imported.text}},
+       0},
+      {"current presets bring their icons",
+       {"presets"},
+       onto.appIconAssets,
+       {{imported.id, imported.text}, {current.id, current.text}},
+       0},
+      {"current icons kept: the imported docks' icons are added",
+       {"appIconAssets"},
+       onto.appIconAssets,
+       {{imported.id, imported.text}},
+       0},
+      {"a current icon that does not check out is not kept",
+       {"presets"},
+       {{current.id, damaged.text}},
+       {{imported.id, imported.text}},
+       1},
+      {"an icon neither side has is counted", {"presets"}, {}, {{imported.id, imported.text}}, 1},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    DockSettings current_ = onto;
+    current_.appIconAssets = row.currentAssets;
+    const auto result = run(exported, current_, context({display("D")}), {}, MissingAppPolicy::keep,
+                            UnlistedTargetPolicy::keepAll, row.preserving);
+    EXPECT_EQ(result.settings.appIconAssets, row.expected);
+    EXPECT_EQ(result.report.iconsNotKept, row.notKept);
+  }
+}
+
 TEST(ImportMerge, ReportTotals) {
   SettingsExport exported = exportOf({app(100), DockItem::group("G", {app(101), app(102)})});
   exported.droppedItems = 3;
