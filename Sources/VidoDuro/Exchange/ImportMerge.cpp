@@ -52,7 +52,8 @@ class Merge {
     report.missingAppsDropped = missingApps == MissingAppPolicy::drop;
     report.outsideItemsKept = unlistedTargets == UnlistedTargetPolicy::keepAll;
 
-    for (const DisplayProposal& proposal : proposeDisplays(export_, context)) {
+    proposals = proposeDisplays(export_, context);
+    for (const DisplayProposal& proposal : proposals) {
       const auto chosen = resolutions.find(proposal.source.uuid);
       resolution_[proposal.source.uuid] =
           chosen != resolutions.end() ? chosen->second : proposal.resolution;
@@ -156,6 +157,7 @@ class Merge {
   }
 
   ImportReport report;
+  std::vector<DisplayProposal> proposals;
 
  private:
   void convert(DockLayout& layout) { convert(layout.items); }
@@ -380,7 +382,7 @@ Result apply(const SettingsExport& export_, const DockSettings& onto,
   std::map<std::string, std::string> known = onto.knownDisplays;
   for (const ExportedDisplay& display : context.displays)
     known.try_emplace(display.uuid, display.name);
-  for (const DisplayProposal& proposal : proposeDisplays(export_, context))
+  for (const DisplayProposal& proposal : merge.proposals)
     if (!proposal.source.name.empty())
       known.try_emplace(proposal.source.uuid, proposal.source.name);
   document.knownDisplays = std::move(known);
