@@ -94,11 +94,11 @@ class Matcher {
     std::stable_sort(sources.begin(), sources.end(),
                      [](const auto* a, const auto* b) { return inDisplayOrder(*a, *b); });
     for (const ExportedDisplay* source : sources) {
-      const std::string key = nameKey(*source);
+      const std::string key = keyOf(*source);
       if (key.empty()) continue;
       std::vector<ExportedDisplay> candidates;
       for (const ExportedDisplay& display : remaining_)
-        if (nameKey(display) == key && sameRoundedSize(*source, display))
+        if (keyOf(display) == key && sameRoundedSize(*source, display))
           candidates.push_back(display);
       if (candidates.empty()) continue;
       std::stable_sort(candidates.begin(), candidates.end(), inDisplayOrder);
@@ -108,14 +108,14 @@ class Matcher {
 
   void name() {
     for (const ExportedDisplay* source : open()) {
-      const std::string key = nameKey(*source);
+      const std::string key = keyOf(*source);
       if (key.empty()) continue;
       std::vector<const ExportedDisplay*> candidates;
       for (const ExportedDisplay& display : remaining_)
-        if (nameKey(display) == key) candidates.push_back(&display);
+        if (keyOf(display) == key) candidates.push_back(&display);
       std::size_t namesakes = 0;
       for (const ExportedDisplay* other : open())
-        if (nameKey(*other) == key) ++namesakes;
+        if (keyOf(*other) == key) ++namesakes;
       if (candidates.size() == 1 && namesakes == 1)
         take(*source, *candidates.front(), DisplayMatchReason::name);
     }
@@ -136,6 +136,13 @@ class Matcher {
          DisplayMatchReason::mainFallback);
   }
 
+  // Name keys by name: each distinct name is folded once.
+  const std::string& keyOf(const ExportedDisplay& display) {
+    auto found = keys_.find(display.name);
+    if (found == keys_.end()) found = keys_.emplace(display.name, nameKey(display)).first;
+    return found->second;
+  }
+
   const std::vector<ExportedDisplay>& sources() const { return sources_; }
   const std::map<std::string, Assignment>& assignments() const { return assigned_; }
 
@@ -143,6 +150,7 @@ class Matcher {
   std::vector<ExportedDisplay> sources_;
   std::vector<ExportedDisplay> remaining_;
   std::map<std::string, Assignment> assigned_;  // by source key
+  std::map<std::string, std::string> keys_;
 };
 
 }  // namespace

@@ -27,6 +27,11 @@ ImportContext::ImportContext(std::vector<ExportedDisplay> displays, std::string 
       resolveApp(std::move(resolveApp)),
       isInApplicationFolders(std::move(isInApplicationFolders)),
       isInDownloads(std::move(isInDownloads)) {
+  if (!this->resolveApp) {  // a merge never fails: no way to look finds nothing
+    this->resolveApp = [](const std::optional<std::string>&, const std::optional<std::string>&) {
+      return std::optional<ResolvedApp>();
+    };
+  }
   if (!this->isInApplicationFolders) {
     this->isInApplicationFolders = [home = this->homeDirectory](const std::string& path) {
       return ApplicationFolders::contains(path, home);

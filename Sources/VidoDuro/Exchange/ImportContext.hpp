@@ -29,7 +29,7 @@ struct ImportContext {
   std::string homeDirectory;
   std::optional<std::string> containerDirectory;  // the home inside the sandbox container
   bool sandboxed = false;
-  ResolveApp resolveApp;
+  ResolveApp resolveApp;            // never empty (an empty one given finds no app)
   PathTest isInApplicationFolders;  // never empty
   PathTest isInDownloads;           // never empty
 
