@@ -483,6 +483,7 @@ TEST(ImportMerge, ThisComputersValuesAndKnownDisplays) {
   exported.settings.docks.push_back(dock(31, "E"));
   exported.settings.docks.push_back(dock(32, "F"));
   exported.settings.showMenuBarIcon = false;
+  exported.settings.iconSize = 1000;  // normalised into its range
   DockSettings onto = currentWith();
   onto.documentID = uuid(777);
   onto.hideSystemDock = false;
@@ -507,6 +508,7 @@ TEST(ImportMerge, ThisComputersValuesAndKnownDisplays) {
   EXPECT_TRUE(s.offerLoginAtFirstSetup);
   EXPECT_TRUE(s.didInitialImport);
   EXPECT_FALSE(s.showMenuBarIcon);  // imported
+  EXPECT_EQ(s.iconSize, DockSettings::iconSizeRange.upperBound);
   EXPECT_EQ(s.knownDisplays, (std::map<std::string, std::string>{
                                  {"D", "Mine"}, {"E", "Exported E"}, {"H", "Here H"}}));
   EXPECT_EQ(result.report.changedSwitches, (std::vector<std::string>{"showMenuBarIcon"}));
