@@ -388,15 +388,17 @@ Result apply(const SettingsExport& export_, const DockSettings& onto,
   document.knownDisplays = std::move(known);
 
   ImportReport& report = merge.report;
-  bool kept = true;
-  document = keeping(preserving, onto, document, kept);
-  if (!kept) report.preservedKeysFailed.assign(preserving.begin(), preserving.end());
+  std::optional<DockSettings> kept = keepingIfPossible(preserving, onto, document);
+  if (kept)
+    document = std::move(*kept);
+  else
+    report.preservedKeysFailed.assign(preserving.begin(), preserving.end());
 
   document.normalizeOptions();
   document.normalizeStoredValues();
   document.normalizePresets();
 
-  const bool currentAssets = kept && preserving.contains("appIconAssets");
+  const bool currentAssets = kept.has_value() && preserving.contains("appIconAssets");
   fillIcons(document, currentAssets ? export_.settings.appIconAssets : onto.appIconAssets,
             report.iconsNotKept);
 

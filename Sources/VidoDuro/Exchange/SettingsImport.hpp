@@ -2,6 +2,7 @@
 
 #include <array>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -71,10 +72,10 @@ Result apply(const SettingsExport& export_, const DockSettings& onto,
 DockSettings keeping(const std::set<std::string>& keys, const DockSettings& source,
                      const DockSettings& target);
 
-// As keeping, telling whether the keys could be carried over (false: `target` is returned
-// unchanged).
-DockSettings keeping(const std::set<std::string>& keys, const DockSettings& source,
-                     const DockSettings& target, bool& kept);
+// As keeping, with nothing where keeping falls back to `target`.
+std::optional<DockSettings> keepingIfPossible(const std::set<std::string>& keys,
+                                              const DockSettings& source,
+                                              const DockSettings& target);
 
 // The global switches, in DockSettings::globalKeys order, whose JSON values differ between the
 // two documents (an absent key counting as null; numbers and Booleans by numeric value). The

@@ -1,7 +1,9 @@
 // The two import operations that work on the top-level keys of the settings' JSON form.
 
 #include <algorithm>
+#include <new>
 #include <optional>
+#include <stdexcept>
 
 #include "VidoDuro/Exchange/SettingsImport.hpp"
 #include "VidoDuro/Support/JsonCoding.hpp"
@@ -87,9 +89,9 @@ bool isIgnored(std::string_view key) {
 
 }  // namespace
 
-DockSettings keeping(const std::set<std::string>& keys, const DockSettings& source,
-                     const DockSettings& target, bool& kept) {
-  kept = true;
+std::optional<DockSettings> keepingIfPossible(const std::set<std::string>& keys,
+                                              const DockSettings& source,
+                                              const DockSettings& target) {
   if (keys.empty()) return target;
   try {
     const json::Value from = parsedForm(source);
@@ -107,15 +109,13 @@ DockSettings keeping(const std::set<std::string>& keys, const DockSettings& sour
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception&) {
-    kept = false;
-    return target;
+    return std::nullopt;
   }
 }
 
 DockSettings keeping(const std::set<std::string>& keys, const DockSettings& source,
                      const DockSettings& target) {
-  bool kept = false;
-  return keeping(keys, source, target, kept);
+  return keepingIfPossible(keys, source, target).value_or(target);
 }
 
 std::vector<std::string> changedSwitches(const DockSettings& from, const DockSettings& to) {

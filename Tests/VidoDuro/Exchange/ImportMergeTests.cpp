@@ -568,10 +568,9 @@ TEST(ImportMerge, KeysThatCouldNotBeKeptAreReported) {
   EXPECT_EQ(result.report.preservedKeysFailed, (std::vector<std::string>{"iconSize", "presets"}));
   EXPECT_TRUE(result.settings.presets.empty());  // the import's, as a failed keep leaves them
   EXPECT_EQ(result.settings.iconSize, 40);
-  bool keptFlag = true;
   const DockSettings target = currentWith();
-  EXPECT_EQ(SettingsImport::keeping({"iconSize"}, onto, target, keptFlag), target);
-  EXPECT_FALSE(keptFlag);
+  EXPECT_EQ(SettingsImport::keeping({"iconSize"}, onto, target), target);
+  EXPECT_EQ(SettingsImport::keepingIfPossible({"iconSize"}, onto, target), std::nullopt);
 }
 
 TEST(ImportMerge, IconsOfKeptKeysComeFromTheOtherSide) {
