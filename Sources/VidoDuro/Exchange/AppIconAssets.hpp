@@ -6,7 +6,9 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "VidoDuro/Support/Bytes.hpp"
 #include "VidoDuro/Support/CaseNames.hpp"
 #include "VidoDuro/Support/Error.hpp"
 
@@ -40,7 +42,41 @@ struct CaseNames<AppIconAssetError::Case> {
       "invalidBase64", "hashMismatch", "invalidImage",   "missingReference", "collision"};
 };
 
-// The rules of the settings document's custom icon dictionary.
+// What the diagnostics of a stored icon dictionary count.
+enum class AppIconAssetDiagnosticKind {
+  invalidAssetID,
+  invalidReferenceID,
+  invalidBase64,
+  hashMismatch,
+  missingReference,
+};
+
+template <>
+struct CaseNames<AppIconAssetDiagnosticKind> {
+  static constexpr std::string_view typeName = "AppIconAssetDiagnosticKind";
+  static constexpr std::array<std::string_view, 5> names{
+      "invalidAssetID", "invalidReferenceID", "invalidBase64", "hashMismatch", "missingReference"};
+};
+
+// How many entries or references show one kind of fault; count is at least 1.
+struct AppIconAssetDiagnostic {
+  AppIconAssetDiagnosticKind kind;
+  std::int64_t count = 1;
+  bool operator==(const AppIconAssetDiagnostic&) const = default;
+};
+
+// A user's picture made storable: the canonical id of the PNG, its standard Base64 text and the
+// PNG bytes themselves.
+struct PreparedAppIconAsset {
+  std::string id;
+  std::string encodedPNG;
+  Bytes pngBytes;
+  bool operator==(const PreparedAppIconAsset&) const = default;
+};
+
+// The rules of the settings document's custom icon dictionary. Pure: values in, values out; no
+// operation changes what the caller holds, and a thrown error leaves the caller's dictionary as
+// it was.
 namespace AppIconAssets {
 
 using Dictionary = std::map<std::string, std::string>;
@@ -52,21 +88,22 @@ inline constexpr std::size_t maxTotalText = 2796716;    // of 0x200000 bytes, pl
 inline constexpr std::size_t maxAssetBytes = 0x100000;  // one decoded PNG
 inline constexpr std::size_t maxTotalBytes = 0x200000;  // all decoded PNGs together
 
-// The count and text-length limits; decodes nothing. Throws assetCount or textLimit.
-void validateTextLimits(const Dictionary& assets, const std::set<std::string>& references);
+// The local structure check of a dictionary, run on every decoding and tab validation of a
+// settings document: first the count and text-length limits (assetCount, textLimit; nothing
+// decoded), then each Base64-decoded size (assetByteLimit) and their sum (totalByteLimit). A text
+// that is not strict Base64 is not refused here: it counts toward the sum as
+// ((length + 3) / 4) x 3 bytes and is not held against the per-asset limit. Of the references
+// only the length is tested. Decodes no image.
+void validateLocalStructure(const Dictionary& assets, const std::set<std::string>& references);
 
-// validateTextLimits, then each decoded size (assetByteLimit) and their sum (totalByteLimit). A
-// text that is not strict Base64 is not refused here: it counts toward the sum as three bytes
-// per four characters, rounded up. Of the references only the length is tested.
-void validateBudgets(const Dictionary& assets, const std::set<std::string>& references);
-
-// The local structure check of a dictionary: validateTextLimits, then validateBudgets. Decodes no
-// image. Reading a settings document checks its dictionary with no references; the document's
-// tab validation with the ids its tiles reference.
-inline void validateLocalStructure(const Dictionary& assets,
-                                   const std::set<std::string>& references) {
-  validateBudgets(assets, references);  // runs the text limits first
-}
+// After the local structure check (whose error is thrown), counts what is wrong with a stored
+// dictionary instead of throwing: per entry a key that is not canonical (invalidAssetID), a text
+// that is not canonical Base64 (invalidBase64), and for a canonical key bytes of another digest
+// (hashMismatch); per reference one that is not canonical (invalidReferenceID) and, independently,
+// one that is not a key (missingReference). One diagnostic per kind found, in the enumeration's
+// order; a sound dictionary gives none. Hashes, but opens no image.
+std::vector<AppIconAssetDiagnostic> localDiagnostics(const Dictionary& assets,
+                                                     const std::set<std::string>& references);
 
 // A dictionary that passed the full validation, unchanged.
 struct ValidatedAppIconAssets {
@@ -78,9 +115,20 @@ struct ValidatedAppIconAssets {
 // hiding the faults of the later ones: the local structure check; every id canonical
 // (malformedID), every text canonical Base64 (invalidBase64) decoding to bytes whose digest is
 // the id (hashMismatch); every reference canonical (malformedID) and present (missingReference);
-// every PNG one stored icon image (invalidImage). Assets nothing references are kept.
+// every PNG exactly one stored icon image, not animated (invalidImage). Assets nothing references
+// are kept.
 ValidatedAppIconAssets validateImport(const Dictionary& assets,
                                       const std::set<std::string>& references);
+
+// The local dictionary with the validated foreign entries added. The budgets are checked on the
+// local dictionary first (so one already out of bounds fails before anything is looked at) and
+// on the result; an id present with a different text fails with collision, one present with the
+// same text changes nothing. Throws the four limit cases and collision.
+Dictionary merging(const Dictionary& local, const ValidatedAppIconAssets& foreign);
+
+// As merging, with the one entry [asset.id: asset.encodedPNG]: inserting a picture that is
+// already stored gives the dictionary unchanged.
+Dictionary inserting(const PreparedAppIconAsset& asset, const Dictionary& into);
 
 }  // namespace AppIconAssets
 

@@ -23,7 +23,9 @@ ValidatedAppIconAssets validateImport(const Dictionary& assets,
     if (!assets.contains(reference)) throw AppIconAssetError(Case::missingReference);
   }
   for (const Bytes& bytes : decoded) {
-    if (!AppIconImageCodec::decodeStoredPNG(bytes)) throw AppIconAssetError(Case::invalidImage);
+    // An animated PNG holds more than the one image a stored icon is.
+    if (png::chunkBeforeImageData(bytes, "acTL") || !AppIconImageCodec::decodeStoredPNG(bytes))
+      throw AppIconAssetError(Case::invalidImage);
   }
   return ValidatedAppIconAssets{assets};
 }

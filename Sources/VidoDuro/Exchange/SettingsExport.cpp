@@ -253,7 +253,99 @@ SettingsExport readBare(std::string_view bytes, const json::Decoder& root) {
   return out;
 }
 
+// The pieces of `rest` between slashes, empty ones dropped.
+std::vector<std::string_view> piecesOf(std::string_view rest) {
+  std::vector<std::string_view> out;
+  for (std::size_t start = 0; start < rest.size();) {
+    std::size_t end = rest.find('/', start);
+    if (end == std::string_view::npos) end = rest.size();
+    if (end > start) out.push_back(rest.substr(start, end - start));
+    start = end + 1;
+  }
+  return out;
+}
+
 }  // namespace
+
+SettingsExport SettingsExport::make(const DockSettings& from, std::vector<ExportedDisplay> displays,
+                                    const std::string& homeDirectory,
+                                    const std::optional<std::string>& containerDirectory,
+                                    const std::set<std::string>& containerLinks,
+                                    std::string appVersion, std::string variant) {
+  if (displays.size() > maxDisplays) displays.resize(maxDisplays);
+  std::set<std::string> described;
+  for (const ExportedDisplay& display : displays) described.insert(display.uuid);
+  for (const std::string& key : from.referencedDisplayUUIDs()) {  // ascending
+    if (displays.size() >= maxDisplays) break;
+    if (described.contains(key)) continue;
+    const auto name = from.knownDisplays.find(key);
+    displays.push_back(
+        ExportedDisplay{key, name == from.knownDisplays.end() ? std::string() : name->second});
+  }
+
+  DockSettings settings = portable(from);
+  settings.reclaimAppIconAssets();
+
+  if (containerDirectory) {
+    const std::string home = cleanHome(homeDirectory);
+    const std::string container = cleanHome(containerDirectory);
+    if (!home.empty() && !container.empty()) {
+      const std::string prefix = container + "/";
+      settings = settings.compactMapAllItems([&](const DockItem& item) {
+        std::optional<DockItem> out = item;
+        // A path with "." or ".." pieces may leave the container whatever its prefix says.
+        if (!item.path || !item.path->starts_with(prefix) || hasDotPiece(*item.path)) return out;
+        const std::string_view rest = std::string_view(*item.path).substr(prefix.size());
+        const auto pieces = piecesOf(rest);
+        if (!pieces.empty() && containerLinks.contains(std::string(pieces.front())))
+          out->path = home + "/" + std::string(rest);
+        return out;
+      });
+    }
+  }
+
+  SettingsExport out;
+  out.appVersion = std::move(appVersion);
+  out.variant = std::move(variant);
+  out.homeDirectory = homeDirectory;
+  out.displays = std::move(displays);
+  out.settings = std::move(settings);
+  return out;
+}
+
+std::string SettingsExport::encoded() const {
+  DockSettings copy = settings;
+  copy.reclaimAppIconAssets();
+  (void)AppIconAssets::validateImport(copy.appIconAssets, copy.appIconReferences());
+
+  // The settings' own encoding already keeps Booleans, integers and doubles apart, so the value
+  // is written as it stands: a write and parse in between would give the same bytes.
+  json::Value inner = copy.encode();
+  if (!inner.isObject()) throw ImportError::invalidSettings("settings do not encode to an object");
+  std::erase_if(inner.asObject(), [](const json::Value::Member& member) {
+    for (std::string_view key : excludedKeys)
+      if (member.first == key) return true;
+    return false;
+  });
+
+  json::Value list = json::Value::array();
+  for (const ExportedDisplay& display : displays) list.push(display.encode());
+  json::Value app = json::Value::object();
+  app.set("version", appVersion);
+  app.set("variant", variant);
+
+  json::Value document = json::Value::object();
+  document.set("format", formatName);
+  document.set("formatVersion", formatVersion);
+  document.set("app", std::move(app));
+  document.set("homeDirectory", homeDirectory);
+  document.set("displays", std::move(list));
+  document.set("settings", std::move(inner));
+  std::string bytes = json::write(document, json::WriterOptions::exportDocument);
+  if (bytes.size() > static_cast<std::size_t>(DockSettings::maxFileSize))
+    throw ImportError::tooLarge();
+  return bytes;
+}
 
 SettingsExport::ImportError::ImportError(Case kind, std::string message)
     : Error(message.empty() ? std::string(caseName(kind)) : message), kind(kind) {}
@@ -306,8 +398,20 @@ DockSettings SettingsExport::portable(const DockSettings& settings) {
   return out;
 }
 
+bool SettingsExport::hasDotPiece(std::string_view path) {
+  for (std::size_t start = 0; start <= path.size();) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    const std::string_view piece = path.substr(start, end - start);
+    if (piece == "." || piece == "..") return true;
+    start = end + 1;
+  }
+  return false;
+}
+
 std::string SettingsExport::cleanHome(const std::optional<std::string>& path) {
   if (!path || path->empty() || path->front() != '/' || path->size() > 4096) return {};
+  if (hasDotPiece(*path)) return {};
   for (const unsigned char c : *path)
     if (c < 0x20 || c == 0x7F) return {};
   std::string out = *path;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,6 +78,24 @@ struct SettingsExport {
     explicit ImportError(Case kind, std::string message = {});
   };
 
+  // The export of the settings in use. The first maxDisplays of `displays` are kept, and while
+  // room remains the settings' other referenced display keys follow in ascending order as
+  // placeholders named from knownDisplays. The settings are made portable and keep only the icons
+  // their items reference. With a container given, an item path inside the container whose first
+  // piece is one of `containerLinks` is rewritten under the home folder (both cleaned with
+  // cleanHome; nothing is rewritten when either is refused). `homeDirectory` is stored as given.
+  // Never fails.
+  static SettingsExport make(const DockSettings& from, std::vector<ExportedDisplay> displays,
+                             const std::string& homeDirectory,
+                             const std::optional<std::string>& containerDirectory,
+                             const std::set<std::string>& containerLinks, std::string appVersion,
+                             std::string variant);
+
+  // The document's bytes: pretty, keys sorted, "/" unescaped; "settings" without excludedKeys and
+  // with only the referenced icons. Throws the icons' AppIconAssetError unchanged, EncodingError
+  // for a non-finite number, and tooLarge when the bytes exceed 4194304.
+  std::string encoded() const;
+
   // Reads an export document, or a bare settings document (then isBareSettingsFile). Refuses, in
   // this order: more than 4194304 bytes (tooLarge, nothing parsed); not a JSON object (notJSON);
   // a document that is neither (notAnExport); a format version above 2 (newerFormat); settings
@@ -88,9 +107,15 @@ struct SettingsExport {
   // document, no known displays, display identities or remembered arrangements, no login offer.
   static DockSettings portable(const DockSettings& settings);
 
-  // An absolute folder path of at most 4096 bytes, without control characters, with trailing "/"
-  // removed and at least two components; empty text for anything else.
+  // An absolute folder path of at most 4096 bytes, without control characters and without a "."
+  // or ".." piece, with trailing "/" removed and at least two components; empty text for anything
+  // else. A repeated "/" is kept as it stands.
   static std::string cleanHome(const std::optional<std::string>& path);
+
+  // Whether a piece of the path between slashes is "." or "..". Such a path names a place its
+  // text does not show, so a prefix test on it proves nothing; paths this app writes never hold
+  // one.
+  static bool hasDotPiece(std::string_view path);
 };
 
 template <>

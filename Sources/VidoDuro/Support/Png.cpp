@@ -90,4 +90,25 @@ std::optional<Image> decodeRgba(std::span<const std::uint8_t> bytes, std::uint32
   return image;
 }
 
+std::optional<std::span<const std::uint8_t>> chunkBeforeImageData(
+    std::span<const std::uint8_t> bytes, std::string_view type) {
+  if (type.size() != 4 || bytes.size() < sizeof signature ||
+      std::memcmp(bytes.data(), signature, sizeof signature) != 0) {
+    return std::nullopt;
+  }
+  std::size_t at = sizeof signature;
+  // Each chunk: 4-byte big-endian length, 4-byte type, data, 4-byte CRC.
+  while (bytes.size() - at >= 12) {
+    const std::uint32_t length = std::uint32_t{bytes[at]} << 24 |
+                                 std::uint32_t{bytes[at + 1]} << 16 |
+                                 std::uint32_t{bytes[at + 2]} << 8 | bytes[at + 3];
+    const std::string_view name(reinterpret_cast<const char*>(bytes.data() + at + 4), 4);
+    if (name == "IDAT" || name == "IEND") return std::nullopt;
+    if (length > bytes.size() - at - 12) return std::nullopt;
+    if (name == type) return bytes.subspan(at + 8, length);
+    at += std::size_t{length} + 12;
+  }
+  return std::nullopt;
+}
+
 }  // namespace vidoduro::png

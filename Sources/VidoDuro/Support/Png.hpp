@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "VidoDuro/Support/Bytes.hpp"
 
@@ -37,5 +38,11 @@ std::optional<Header> header(std::span<const std::uint8_t> bytes);
 // the bounded bitmap. None for anything that is not one complete PNG within the bounds.
 std::optional<Image> decodeRgba(std::span<const std::uint8_t> bytes, std::uint32_t maximumSide,
                                 std::uint64_t maximumPixels);
+
+// The data of the first chunk of the given four-letter type that comes before the image data
+// (IDAT), found by walking the chunk layout without decoding or checking CRCs; none when there is
+// none, the bytes are no PNG, or the layout breaks off first. acTL marks an animated PNG.
+std::optional<std::span<const std::uint8_t>> chunkBeforeImageData(
+    std::span<const std::uint8_t> bytes, std::string_view type);
 
 }  // namespace vidoduro::png

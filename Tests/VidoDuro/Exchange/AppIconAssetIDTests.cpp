@@ -31,8 +31,10 @@ TEST(AppIconAssetID, CanonicalIsSixtyFourLowerCaseHexDigits) {
 
 TEST(AppIconAssetID, ContentIDIsTheSha256OfTheBytes) {
   const std::vector<std::uint8_t> abc{'a', 'b', 'c'};
-  EXPECT_EQ(AppIconAssetID::contentID(abc), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-  EXPECT_EQ(AppIconAssetID::contentID({}), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(AppIconAssetID::contentID(abc),
+            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(AppIconAssetID::contentID({}),
+            "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
   EXPECT_TRUE(AppIconAssetID::isCanonical(AppIconAssetID::contentID(abc)));
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "AppIconTestImages.hpp"
 #include "VidoDuro/Exchange/AppIconAssetID.hpp"
 #include "VidoDuro/Exchange/AppIconAssets.hpp"
 #include "VidoDuro/Exchange/AppIconImageCodec.hpp"
@@ -43,7 +44,9 @@ TEST(StoredIconDecoding, AcceptsOnlySquarePngsOfTheStoredSides) {
     SCOPED_TRACE(row.name);
     const auto image = AppIconImageCodec::decodeStoredPNG(row.bytes);
     EXPECT_EQ(image.has_value(), row.accepted);
-    if (image) EXPECT_EQ(image->rgba.size(), std::size_t{image->width} * image->height * 4);
+    if (image) {
+      EXPECT_EQ(image->rgba.size(), std::size_t{image->width} * image->height * 4);
+    }
   }
 }
 
@@ -72,6 +75,9 @@ TEST(AppIconImport, FullValidationInItsPassOrder) {
   for (auto& c : upper) c = static_cast<char>(std::toupper(c));
   std::string broken = text;
   broken.insert(10, "\n");
+  // acTL before IDAT: an animated PNG whose default image alone would be a sound icon.
+  const Bytes animated = testimages::withChunk(icon, "acTL", {0, 0, 0, 2, 0, 0, 0, 0});
+  const std::string animatedID = AppIconAssetID::contentID(animated);
 
   struct Row {
     const char* name;
@@ -89,6 +95,7 @@ TEST(AppIconImport, FullValidationInItsPassOrder) {
       {"malformed reference", {{id, text}}, {"ABC"}, Case::malformedID},
       {"missing reference", {{id, text}}, {wrongID}, Case::missingReference},
       {"not a stored size", {{wrongID, base64::encode(wrong)}}, {}, Case::invalidImage},
+      {"animated", {{animatedID, base64::encode(animated)}}, {}, Case::invalidImage},
       {"ids before images",
        {{wrongID, base64::encode(wrong)}, {upper, text}},
        {},

@@ -134,7 +134,15 @@ TEST(SettingsExportDecoding, CleanHome) {
       {"/Users//me", "/Users//me"},
       {std::nullopt, ""},
       {"//", ""},
-      {"/" + std::string(4096, 'a'), ""}};
+      {"/" + std::string(4096, 'a'), ""},
+      // A "." or ".." piece names a place the text does not show.
+      {"/Users/me/Downloads/../.ssh", ""},
+      {"/Users/./me", ""},
+      {"/Users/me/..", ""},
+      {"/Users/me/../", ""},
+      {"/Users/me/...", "/Users/me/..."},
+      {"/Users/me/.hidden", "/Users/me/.hidden"},
+      {"/Users/me/a..b", "/Users/me/a..b"}};
   for (const auto& [path, expected] : rows) EXPECT_EQ(SettingsExport::cleanHome(path), expected);
 }
 
