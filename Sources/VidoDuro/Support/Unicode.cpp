@@ -280,29 +280,37 @@ std::string lower(std::string_view text) {
   return caseMapped(text, &icu::CaseMap::utf8ToLower);
 }
 
-std::string fold(std::string_view text) {
-  if (isAscii(text)) return asciiMapped(text, 'A', 'Z', 'a' - 'A');
-  const ValidText valid(text);
-  const icu::UnicodeString source = icu::UnicodeString::fromUTF8(piece(valid.view()));
+namespace {
 
-  // Width: the <wide> and <narrow> decompositions are exactly the width variants. Only that one step
-  // is taken (the raw mapping), so halfwidth "ﾡ" becomes the compatibility jamo "ㄱ" and no further.
+// Width: the <wide> and <narrow> decompositions are exactly the width variants. Only that one step
+// is taken (the raw mapping), so halfwidth "ﾡ" becomes the compatibility jamo "ㄱ" and no further.
+icu::UnicodeString narrowed(const icu::UnicodeString& source) {
   const icu::Normalizer2& nfkd = nfkdNormalizer();
-  icu::UnicodeString narrowed;
+  icu::UnicodeString out;
   for (int32_t i = 0; i < source.length();) {
     const UChar32 c = source.char32At(i);
     i += U16_LENGTH(c);
     const int32_t type = u_getIntPropertyValue(c, UCHAR_DECOMPOSITION_TYPE);
     icu::UnicodeString decomposition;
     if ((type == U_DT_WIDE || type == U_DT_NARROW) && nfkd.getRawDecomposition(c, decomposition)) {
-      narrowed.append(decomposition);
+      out.append(decomposition);
     } else {
-      narrowed.append(c);
+      out.append(c);
     }
   }
+  return out;
+}
+
+}  // namespace
+
+std::string fold(std::string_view text, WidthFolding width) {
+  if (isAscii(text)) return asciiMapped(text, 'A', 'Z', 'a' - 'A');
+  const ValidText valid(text);
+  icu::UnicodeString source = icu::UnicodeString::fromUTF8(piece(valid.view()));
+  if (width == WidthFolding::fold) source = narrowed(source);
 
   const icu::Normalizer2& nfd = nfdNormalizer();
-  icu::UnicodeString folded = withoutNonspacingMarks(normalized(nfd, narrowed));
+  icu::UnicodeString folded = withoutNonspacingMarks(normalized(nfd, source));
   folded.foldCase(U_FOLD_CASE_DEFAULT);
   folded = withoutNonspacingMarks(normalized(nfd, folded));
   folded = normalized(nfcNormalizer(), folded);
@@ -333,6 +341,10 @@ GeneralCategory generalCategory(char32_t codePoint) noexcept {
 
 bool isFormat(char32_t codePoint) noexcept {
   return codePoint <= maxScalar && u_charType(static_cast<UChar32>(codePoint)) == U_FORMAT_CHAR;
+}
+
+bool isWhiteSpace(char32_t codePoint) noexcept {
+  return codePoint <= maxScalar && u_isUWhiteSpace(static_cast<UChar32>(codePoint));
 }
 
 }  // namespace vidoduro::unicode
