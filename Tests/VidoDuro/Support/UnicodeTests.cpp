@@ -292,6 +292,31 @@ TEST(Folding, CanLeaveWidthAlone) {
   }
 }
 
+TEST(Folding, ShortcutAgreesWithTheFullPipelineForEveryScalar) {
+  // A trailing combining acute (removed by folding) sends a text through the full pipeline, so
+  // the two folds must agree whether or not the text without it takes the shortcut.
+  std::vector<std::pair<char32_t, char32_t>> ranges = {{0x80, 0xD7FF},     {0xE000, 0x1FFFF},
+                                                       {0xE0000, 0xE01EF}, {0xF0000, 0xF0010},
+                                                       {0x10FFF0, 0x10FFFF}};
+  for (const auto& [first, last] : ranges) {
+    for (char32_t c = first; c <= last; ++c) {
+      std::string text = "A";
+      appendUtf8(text, c);
+      text += "b";
+      appendUtf8(text, c);
+      for (WidthFolding width : {WidthFolding::fold, WidthFolding::keep}) {
+        const std::string plain = fold(text, width);
+        const std::string full = fold(text + "\u0301", width);
+        if (plain != full) {
+          ADD_FAILURE() << "U+" << std::hex << static_cast<std::uint32_t>(c) << " width "
+                        << (width == WidthFolding::fold ? "folded" : "kept");
+          return;
+        }
+      }
+    }
+  }
+}
+
 TEST(CharacterProperties, WhiteSpace) {
   for (char32_t c : {U' ', U'\t', U'\n', U'\v', U'\f', U'\r', U'\u0085', U'\u00A0', U'\u1680',
                      U'\u2000', U'\u200A', U'\u2028', U'\u2029', U'\u202F', U'\u205F', U'\u3000'}) {
