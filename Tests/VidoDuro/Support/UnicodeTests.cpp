@@ -295,8 +295,10 @@ TEST(Folding, CanLeaveWidthAlone) {
 TEST(Folding, ShortcutAgreesWithTheFullPipelineForEveryScalar) {
   // A trailing combining acute (removed by folding) sends a text through the full pipeline, so
   // the two folds must agree whether or not the text without it takes the shortcut.
-  std::vector<std::pair<char32_t, char32_t>> ranges = {{0x80, 0xD7FF},     {0xE000, 0x1FFFF},
-                                                       {0xE0000, 0xE01EF}, {0xF0000, 0xF0010},
+  std::vector<std::pair<char32_t, char32_t>> ranges = {{0x80, 0xD7FF},
+                                                       {0xE000, 0x1FFFF},
+                                                       {0xE0000, 0xE01EF},
+                                                       {0xF0000, 0xF0010},
                                                        {0x10FFF0, 0x10FFFF}};
   for (const auto& [first, last] : ranges) {
     for (char32_t c = first; c <= last; ++c) {
