@@ -33,6 +33,9 @@ struct CaseNames<ThumbnailFreshness> {
 // Time is seconds from the caller, one clock throughout. A call whose `now` is not a finite number
 // finds nothing, keeps nothing and forgets nothing: an age computed from it means nothing.
 //
+// Reads hand out a copy of the kept value, so `Value` should be a cheap handle to the picture (a
+// shared_ptr to an image, say) rather than the pixels themselves.
+//
 // A plain value, mutated from one thread at a time.
 template <class Key, class Value, class Hash = std::hash<Key>, class KeyEqual = std::equal_to<Key>>
 class ThumbnailCache {
