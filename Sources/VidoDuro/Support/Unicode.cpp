@@ -12,6 +12,8 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
+#include <utility>
 
 #include "VidoDuro/Support/Error.hpp"
 
@@ -280,29 +282,75 @@ std::string lower(std::string_view text) {
   return caseMapped(text, &icu::CaseMap::utf8ToLower);
 }
 
-std::string fold(std::string_view text) {
-  if (isAscii(text)) return asciiMapped(text, 'A', 'Z', 'a' - 'A');
-  const ValidText valid(text);
-  const icu::UnicodeString source = icu::UnicodeString::fromUTF8(piece(valid.view()));
+namespace {
 
-  // Width: the <wide> and <narrow> decompositions are exactly the width variants. Only that one step
-  // is taken (the raw mapping), so halfwidth "ﾡ" becomes the compatibility jamo "ㄱ" and no further.
+// Width: the <wide> and <narrow> decompositions are exactly the width variants. Only that one step
+// is taken (the raw mapping), so halfwidth "ﾡ" becomes the compatibility jamo "ㄱ" and no further.
+icu::UnicodeString narrowed(const icu::UnicodeString& source) {
   const icu::Normalizer2& nfkd = nfkdNormalizer();
-  icu::UnicodeString narrowed;
+  icu::UnicodeString out;
   for (int32_t i = 0; i < source.length();) {
     const UChar32 c = source.char32At(i);
     i += U16_LENGTH(c);
     const int32_t type = u_getIntPropertyValue(c, UCHAR_DECOMPOSITION_TYPE);
     icu::UnicodeString decomposition;
     if ((type == U_DT_WIDE || type == U_DT_NARROW) && nfkd.getRawDecomposition(c, decomposition)) {
-      narrowed.append(decomposition);
+      out.append(decomposition);
     } else {
-      narrowed.append(c);
+      out.append(c);
     }
   }
+  return out;
+}
+
+// True when every step of folding leaves `c` as it is and NFC cannot join it with a neighbour:
+// it has no canonical decomposition, combines with nothing before it, is a starter and not a
+// nonspacing mark, full case folding keeps it, and (when width folds) it is no width variant.
+// Most punctuation, symbols and letters of caseless scripts in titles are such scalars.
+bool foldsToItself(UChar32 c, WidthFolding width) {
+  if (u_getIntPropertyValue(c, UCHAR_NFD_QUICK_CHECK) != UNORM_YES) return false;
+  if (u_getIntPropertyValue(c, UCHAR_NFC_QUICK_CHECK) != UNORM_YES) return false;
+  if (u_getCombiningClass(c) != 0 || u_charType(c) == U_NON_SPACING_MARK) return false;
+  if (u_hasBinaryProperty(c, UCHAR_CHANGES_WHEN_CASEFOLDED)) return false;
+  if (width == WidthFolding::fold) {
+    const int32_t type = u_getIntPropertyValue(c, UCHAR_DECOMPOSITION_TYPE);
+    if (type == U_DT_WIDE || type == U_DT_NARROW) return false;
+  }
+  return true;
+}
+
+// The fold of a text whose every scalar is ASCII or folds to itself, without the round trip
+// through ICU's normalisers; none when some scalar needs them.
+std::optional<std::string> foldedDirectly(std::string_view text, WidthFolding width) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char byte = text[i];
+    if (static_cast<unsigned char>(byte) < 0x80) {
+      out.push_back(byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte + ('a' - 'A')) : byte);
+      ++i;
+      continue;
+    }
+    const DecodedScalar d = decodeScalar(text, i);  // ill-formed bytes read as U+FFFD
+    if (!foldsToItself(static_cast<UChar32>(d.scalar), width)) return std::nullopt;
+    appendUtf8(out, d.scalar);
+    i += d.length;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string fold(std::string_view text, WidthFolding width) {
+  if (isAscii(text)) return asciiMapped(text, 'A', 'Z', 'a' - 'A');
+  if (std::optional<std::string> direct = foldedDirectly(text, width)) return std::move(*direct);
+  const ValidText valid(text);
+  icu::UnicodeString source = icu::UnicodeString::fromUTF8(piece(valid.view()));
+  if (width == WidthFolding::fold) source = narrowed(source);
 
   const icu::Normalizer2& nfd = nfdNormalizer();
-  icu::UnicodeString folded = withoutNonspacingMarks(normalized(nfd, narrowed));
+  icu::UnicodeString folded = withoutNonspacingMarks(normalized(nfd, source));
   folded.foldCase(U_FOLD_CASE_DEFAULT);
   folded = withoutNonspacingMarks(normalized(nfd, folded));
   folded = normalized(nfcNormalizer(), folded);
@@ -333,6 +381,10 @@ GeneralCategory generalCategory(char32_t codePoint) noexcept {
 
 bool isFormat(char32_t codePoint) noexcept {
   return codePoint <= maxScalar && u_charType(static_cast<UChar32>(codePoint)) == U_FORMAT_CHAR;
+}
+
+bool isWhiteSpace(char32_t codePoint) noexcept {
+  return codePoint <= maxScalar && u_isUWhiteSpace(static_cast<UChar32>(codePoint));
 }
 
 }  // namespace vidoduro::unicode

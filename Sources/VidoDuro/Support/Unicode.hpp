@@ -164,7 +164,11 @@ std::string lower(std::string_view text);
 //     nonspacing marks again for marks the folding brought in ("İ" folds to "i" plus a dot above);
 //  4. the result is put in NFC.
 // ASCII text is only lower-cased. fold(fold(x)) == fold(x).
-std::string fold(std::string_view text);
+//
+// With WidthFolding::keep step 1 is left out: "Ａ" folds to "ａ", never to "a", while case and
+// diacritics fold as above. Searches that match only case and accents use it.
+enum class WidthFolding { fold, keep };
+std::string fold(std::string_view text, WidthFolding width = WidthFolding::fold);
 
 // ---- Character properties ----
 
@@ -208,5 +212,9 @@ GeneralCategory generalCategory(char32_t codePoint) noexcept;
 
 // True when the general category of `codePoint` is Format (Cf).
 bool isFormat(char32_t codePoint) noexcept;
+
+// True when `codePoint` has the White_Space property: the space and tab, the line breaks (U+000A to
+// U+000D, U+0085, U+2028, U+2029), the no-break and other spaces of category Zs.
+bool isWhiteSpace(char32_t codePoint) noexcept;
 
 }  // namespace vidoduro::unicode

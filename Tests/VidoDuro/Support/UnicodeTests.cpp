@@ -271,6 +271,68 @@ TEST(Folding, IgnoresCaseDiacriticsAndWidth) {
   }
 }
 
+TEST(Folding, CanLeaveWidthAlone) {
+  // Case and diacritics fold as before; width variants stay what they are.
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"Caf\u00E9 MENU", "cafe menu"},
+      {"E\u0301CRAN", "ecran"},
+      {"Stra\u00DFe", "strasse"},
+      {"\u0130stanbul", "istanbul"},
+      {"\uFF21\uFF42\uFF43\uFF11", "\uFF41\uFF42\uFF43\uFF11"},  // fullwidth, lower-cased
+      {"\u3000", "\u3000"},
+      {"\uFF76", "\uFF76"},
+      {"\u30AC", "\u30AB"},
+      {"x\xFFy", "x\uFFFDy"},
+  };
+  for (const auto& [in, out] : cases) {
+    SCOPED_TRACE(in);
+    const std::string folded = fold(in, WidthFolding::keep);
+    EXPECT_EQ(folded, out);
+    EXPECT_EQ(fold(folded, WidthFolding::keep), folded);
+  }
+}
+
+TEST(Folding, ShortcutAgreesWithTheFullPipelineForEveryScalar) {
+  // A trailing combining acute (removed by folding) sends a text through the full pipeline, so
+  // the two folds must agree whether or not the text without it takes the shortcut.
+  std::vector<std::pair<char32_t, char32_t>> ranges = {{0x80, 0xD7FF},
+                                                       {0xE000, 0x1FFFF},
+                                                       {0xE0000, 0xE01EF},
+                                                       {0xF0000, 0xF0010},
+                                                       {0x10FFF0, 0x10FFFF}};
+  for (const auto& [first, last] : ranges) {
+    for (char32_t c = first; c <= last; ++c) {
+      std::string text = "A";
+      appendUtf8(text, c);
+      text += "b";
+      appendUtf8(text, c);
+      for (WidthFolding width : {WidthFolding::fold, WidthFolding::keep}) {
+        const std::string plain = fold(text, width);
+        const std::string full = fold(text + "\u0301", width);
+        if (plain != full) {
+          ADD_FAILURE() << "U+" << std::hex << static_cast<std::uint32_t>(c) << " width "
+                        << (width == WidthFolding::fold ? "folded" : "kept");
+          return;
+        }
+      }
+    }
+  }
+}
+
+TEST(CharacterProperties, WhiteSpace) {
+  for (char32_t c : {U' ', U'\t', U'\n', U'\v', U'\f', U'\r', U'\u0085', U'\u00A0', U'\u1680',
+                     U'\u2000', U'\u200A', U'\u2028', U'\u2029', U'\u202F', U'\u205F', U'\u3000'}) {
+    SCOPED_TRACE(static_cast<std::uint32_t>(c));
+    EXPECT_TRUE(isWhiteSpace(c));
+  }
+  // Zero-width and joiner characters are not white space, nor is anything past the last scalar.
+  for (char32_t c : {U'a', U'\u0000', U'\u200B', U'\u200D', U'\u2060', U'\uFEFF', U'\u180E',
+                     static_cast<char32_t>(0x110000)}) {
+    SCOPED_TRACE(static_cast<std::uint32_t>(c));
+    EXPECT_FALSE(isWhiteSpace(c));
+  }
+}
+
 TEST(Folding, MatchesWhatUsersTypeAgainstTitles) {
   // Type-ahead compares folded prefixes; texts differing only in case, accents or width fold alike.
   const std::vector<std::pair<std::string, std::string>> same = {
