@@ -182,7 +182,7 @@ TEST(StorageCrashConsistency, KillsThroughTheSeamAtEachCallLeaveTheLastReportedC
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 random(seed);
   std::uniform_int_distribution<int> nth(1, 40);
-  Scene scene;
+  Scene scene(Scene::Place::memory);
   int killed = 0, runs = 0;
   for (const SystemCall call : calls) {
     for (int i = 0; i < perCall && !::testing::Test::HasFailure(); ++i) {

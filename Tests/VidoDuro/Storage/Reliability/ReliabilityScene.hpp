@@ -112,6 +112,9 @@ struct PathState {
 // "configuration-backups"; <root>/canary.txt and <root>/outside/ are outside both.
 class Scene {
  public:
+  // Where the folders are made: the system's temporary folder, or a memory file system where
+  // flushes cost nothing (for suites that repeat an operation for every call it makes).
+  enum class Place { temporary, memory };
   Folder root;
   std::string app = root / "Pelmora";
   SettingsLocation location = SettingsLocation::bind(
@@ -124,7 +127,7 @@ class Scene {
   ConfigurationBackups backups{FileURL::fromPath(app, true)};
 
   // Starts with a ready settings file holding the counter 0.
-  Scene() {
+  explicit Scene(Place place = Place::temporary) : root(baseFolder(place)) {
     Folder::write(canary, "canary: must never change\n", 0640);
     Folder::write(outside + "/keep.txt", "outside the settings\n", 0644);
     std::string document = settingstest::tabsDocument();
@@ -215,6 +218,11 @@ class Scene {
         if (!counter || (current && *counter > *current)) {
           return ::testing::AssertionFailure() << path << " is not an earlier good state";
         }
+      } else if (entry.starts_with(name + ".bak-")) {
+        // A checkpoint that did not hold this document, moved aside under its digest.
+        if (Sha256::hexDigest(state.bytes) != entry.substr(name.size() + 5)) {
+          return ::testing::AssertionFailure() << path << " does not hold what its name says";
+        }
       } else if (entry != name + ".corrupt.bak" && entry != SettingsLocation::legacyFileName &&
                  entry != SettingsStore::before10Name && !entry.starts_with("settings.corrupt-") &&
                  !entry.starts_with("settings.unread-")) {
@@ -298,6 +306,10 @@ class Scene {
   }
 
  private:
+  static std::string baseFolder(Place place) {
+    if (place == Place::memory && ::access("/dev/shm", W_OK) == 0) return "/dev/shm";
+    return std::filesystem::temp_directory_path().string();
+  }
   PathState canaryState_, outsideState_;
   std::vector<std::string> rootEntries_;
 };
