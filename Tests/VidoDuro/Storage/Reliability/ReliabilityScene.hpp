@@ -202,6 +202,15 @@ class Scene {
         }
         continue;
       }
+      if (entry.starts_with(name + ".bak-")) {
+        // A checkpoint that did not hold this document, moved aside whole under its digest: it
+        // is whatever stood there (a planted link stays a link), and a file holds that digest.
+        if (S_ISREG(state.mode) &&
+            Sha256::hexDigest(state.bytes) != entry.substr(name.size() + 5)) {
+          return ::testing::AssertionFailure() << path << " does not hold what its name says";
+        }
+        continue;
+      }
       if (!S_ISREG(state.mode) || (state.mode & 07777) != 0600) {
         return ::testing::AssertionFailure() << path << " is not a regular 0600 file";
       }
@@ -218,9 +227,10 @@ class Scene {
         if (!counter || (current && *counter > *current)) {
           return ::testing::AssertionFailure() << path << " is not an earlier good state";
         }
-      } else if (entry.starts_with(name + ".bak-")) {
-        // A checkpoint that did not hold this document, moved aside under its digest.
-        if (Sha256::hexDigest(state.bytes) != entry.substr(name.size() + 5)) {
+      } else if (entry.starts_with(name + ".corrupt-") && entry.ends_with(".bak")) {
+        // Damaged bytes kept beside an earlier recovery's copy, under their digest.
+        const std::size_t from = name.size() + 9;
+        if (Sha256::hexDigest(state.bytes) != entry.substr(from, entry.size() - from - 4)) {
           return ::testing::AssertionFailure() << path << " does not hold what its name says";
         }
       } else if (entry != name + ".corrupt.bak" && entry != SettingsLocation::legacyFileName &&
