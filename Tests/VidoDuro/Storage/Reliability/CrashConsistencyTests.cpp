@@ -144,15 +144,19 @@ std::int64_t newestBackup(const Scene& scene) {
   return listed.empty() ? 0 : listed.front().generation;
 }
 
+// The kills of this run: a short round unless the environment asks for more; half of them by time,
+// the other half through the seam.
+int killsWanted() { return runsFromEnvironment(killsVariable, 24); }
+
 TEST(StorageCrashConsistency, KillsAtRandomTimesLeaveTheLastReportedCommitWhole) {
-  const int kills = runsFromEnvironment(killsVariable, 16) / 2 + 1;
+  const int wanted = killsWanted() / 2;
   const unsigned seed = std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 random(seed);
   std::uniform_int_distribution<int> delayMicroseconds(0, 20000);
   Scene scene;
   int killed = 0;
-  for (int run = 0; run < kills && !::testing::Test::HasFailure(); ++run) {
+  for (int run = 0; killed < wanted && !::testing::Test::HasFailure(); ++run) {
     const std::int64_t before = counterNow(scene);
     const std::int64_t backupBefore = newestBackup(scene);
     LoopingChild child(scene, std::nullopt, 1e6 * (run + 1), 1000000);
@@ -160,7 +164,8 @@ TEST(StorageCrashConsistency, KillsAtRandomTimesLeaveTheLastReportedCommitWhole)
     std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds(random)));
     child.kill();
     const int status = child.finish();
-    killed += WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child ended early";
+    ++killed;
     checkAfterKill(scene, child, before, backupBefore);
     EXPECT_TRUE(scene.operationsStillWork(1e6 * (run + 1) + 999999));
   }
@@ -175,31 +180,32 @@ TEST(StorageCrashConsistency, KillsThroughTheSeamAtEachCallLeaveTheLastReportedC
       SystemCall::fchmod, SystemCall::linkat,    SystemCall::renameat,       SystemCall::unlinkat,
       SystemCall::close,  SystemCall::flock,     SystemCall::mkdirat,        SystemCall::fstat,
       SystemCall::read,   SystemCall::getrandom, SystemCall::renameNoReplace};
-  const int total = runsFromEnvironment(killsVariable, 2 * static_cast<int>(std::size(calls)));
-  const int perCall = std::max(
-      1, (total / 2 + static_cast<int>(std::size(calls)) - 1) / static_cast<int>(std::size(calls)));
+  constexpr int callKinds = static_cast<int>(std::size(calls));
+  const int wanted = killsWanted() - killsWanted() / 2;
   const unsigned seed = std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 random(seed);
   std::uniform_int_distribution<int> nth(1, 40);
   Scene scene(Scene::Place::memory);
   int killed = 0, runs = 0;
-  for (const SystemCall call : calls) {
-    for (int i = 0; i < perCall && !::testing::Test::HasFailure(); ++i) {
-      const int at = i == 0 ? 1 + static_cast<int>(runs % 7) : nth(random);
-      SCOPED_TRACE("call " + std::to_string(static_cast<int>(call)) + " #" + std::to_string(at));
-      const std::int64_t before = counterNow(scene);
-      const std::int64_t backupBefore = newestBackup(scene);
-      LoopingChild child(scene, FaultInjectingSystemCalls::Fault::killing(call, at), 1e6 * (++runs),
-                         6);
-      const int status = child.finish();
-      killed += WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-      if (WIFEXITED(status)) EXPECT_EQ(WEXITSTATUS(status), 0);
-      checkAfterKill(scene, child, before, backupBefore);
-      EXPECT_TRUE(scene.operationsStillWork(1e6 * runs + 999999));
-    }
+  // Each kind of call once at one of its first calls, then kinds and calls at random until enough
+  // children died; a call a loop never reaches that often lets its child finish (and try again).
+  while ((killed < wanted || runs < callKinds) && runs < 8 * wanted + callKinds &&
+         !::testing::Test::HasFailure()) {
+    const SystemCall call = calls[runs < callKinds ? runs : random() % callKinds];
+    const int at = runs < callKinds ? 1 + runs % 7 : nth(random);
+    SCOPED_TRACE("call " + std::to_string(static_cast<int>(call)) + " #" + std::to_string(at));
+    const std::int64_t before = counterNow(scene);
+    const std::int64_t backupBefore = newestBackup(scene);
+    LoopingChild child(scene, FaultInjectingSystemCalls::Fault::killing(call, at), 1e6 * (++runs),
+                       6);
+    const int status = child.finish();
+    killed += WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    if (WIFEXITED(status)) EXPECT_EQ(WEXITSTATUS(status), 0);
+    checkAfterKill(scene, child, before, backupBefore);
+    EXPECT_TRUE(scene.operationsStillWork(1e6 * runs + 999999));
   }
-  EXPECT_GT(killed, 0);
+  EXPECT_GE(killed, wanted);
   std::printf("crash consistency: %d kills through the seam in %d runs\n", killed, runs);
   ::testing::Test::RecordProperty("killsThroughSeam", killed);
 }
