@@ -118,7 +118,15 @@ class InotifyEventSource final : public FileEventSource {
       errno = saved;
       return nullptr;
     }
-    return std::make_unique<InotifyWatch>(inotify, wake, std::move(deliverOn), std::move(handler));
+    try {
+      return std::make_unique<InotifyWatch>(inotify, wake, std::move(deliverOn),
+                                            std::move(handler));
+    } catch (...) {
+      // No reader thread: the watch never took the descriptors over.
+      ::close(wake);
+      ::close(inotify);
+      throw;
+    }
   }
 };
 
