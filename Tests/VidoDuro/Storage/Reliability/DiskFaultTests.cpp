@@ -143,7 +143,11 @@ TEST(StorageDiskFaults, EachCallOfACaptureFailingLeavesEveryListedBackupAsItWas)
         const auto after = scene.backupContents();
         if (!failure.empty()) {
           ++failures;
-          EXPECT_TRUE(unchangedOrRotatedOnce(before, after)) << failure;
+          if (entry.call == SystemCall::fsync) {
+            EXPECT_TRUE(unchangedOrRotatedOnce(before, after)) << failure;
+          } else {
+            EXPECT_EQ(after, before) << failure;
+          }
         }
         before = after;
         EXPECT_TRUE(scene.backupsIntact({}, false)) << failure;
