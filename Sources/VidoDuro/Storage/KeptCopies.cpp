@@ -119,7 +119,9 @@ bool isCheckpointable(const SettingsRead::Outcome& outcome) {
 
 }  // namespace
 
-bool holdsKeptCopy(const URL& url, const Bytes& bytes) { return prove(url, bytes) == Proof::matches; }
+bool holdsKeptCopy(const URL& url, const Bytes& bytes) {
+  return prove(url, bytes) == Proof::matches;
+}
 
 std::optional<ReadSource> readSource(const SettingsRead& read) {
   if (read.effectiveBytes) {
@@ -217,8 +219,11 @@ void checkpoint(const SettingsRead& read, const URL& target,
     std::optional<Bytes> present;
     try {
       present = recoveryBytes(url);
-    } catch (const StoreError&) {
-      // a link, another user's file, another mode, or a file that changed while read
+    } catch (const StoreError& error) {
+      // A link, another user's file, another mode, or a file that changed while read is moved
+      // aside below. A file the system failed to open or read (out of descriptors, an I/O error)
+      // may well be the good checkpoint: the publication fails and leaves it where it is.
+      if (error.kind == StoreError::Case::fileRead) throw;
     }
     bool sameDocument = false;
     if (present) {

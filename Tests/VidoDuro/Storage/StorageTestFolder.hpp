@@ -20,8 +20,9 @@ namespace storagetest {
 // links), so lock records and bindings compare with it directly.
 class Folder {
  public:
-  Folder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vd-storage-XXXXXX").string();
+  // Made in `base`, by default the system's temporary folder.
+  explicit Folder(const std::filesystem::path& base = std::filesystem::temp_directory_path()) {
+    std::string pattern = (base / "vd-storage-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     path_ = std::filesystem::canonical(pattern).string();
   }
