@@ -220,3 +220,48 @@ TEST(ConfigurationBackups, StaleTemporaryFilesAreRemovedUnderTheLock) {
 
 }  // namespace
 }  // namespace vidoduro
+
+namespace vidoduro {
+namespace {
+
+TEST(ConfigurationBackups, VerifyTellsEverySlotAndWhyOneIsInvalid) {
+  Folder folder;
+  ConfigurationBackups backups(folder.folderURL());
+  EXPECT_TRUE(backups.verify().empty());  // no folder yet
+  backups.capture(exportDocument("a"), Reason::daily, 0);
+  backups.capture(exportDocument("b"), Reason::beforeChange, 10);
+  const std::string second = folder / "configuration-backups/backup-2.json";
+  std::string text = Folder::read(second);
+  text.replace(text.find("\"b\""), 3, "\"c\"");
+  Folder::write(second, text);
+
+  const auto checks = backups.verify();
+  ASSERT_EQ(checks.size(), ConfigurationBackups::slotNames.size());
+  EXPECT_EQ(checks[0].id, "backup-1.json");
+  ASSERT_TRUE(checks[0].snapshot);
+  EXPECT_EQ(*checks[0].snapshot, backups.snapshots().at(0));
+  EXPECT_TRUE(checks[1].present);
+  EXPECT_FALSE(checks[1].snapshot);
+  EXPECT_EQ(checks[1].problem, "its content does not match its digest");
+  EXPECT_FALSE(checks[2].present);
+  EXPECT_TRUE(checks[2].problem.empty());
+  // Checking is reading: the edited backup stays as it is.
+  EXPECT_EQ(Folder::read(second), text);
+}
+
+TEST(ConfigurationBackups, SlotDecoderAndCanonicalPayload) {
+  Folder folder;
+  ConfigurationBackups backups(folder.folderURL());
+  backups.capture(exportDocument(), Reason::daily, 5);
+  const Bytes stored = bytesOf(Folder::read(folder / "configuration-backups/backup-1.json"));
+  const auto snapshot = ConfigurationBackups::decodeSlot(stored, "backup-1.json");
+  EXPECT_EQ(snapshot, backups.snapshots().at(0));
+  // The payload of the backup is the payload of the document it was made from.
+  EXPECT_EQ(ConfigurationBackups::canonicalPayload(stored),
+            ConfigurationBackups::canonicalPayload(exportDocument()));
+  EXPECT_EQ(failureOf([&] { (void)ConfigurationBackups::decodeSlot(exportDocument(), "x"); }),
+            Failure::Case::invalidBackup);
+}
+
+}  // namespace
+}  // namespace vidoduro
