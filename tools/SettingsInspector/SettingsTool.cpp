@@ -234,18 +234,18 @@ int migrate(const std::string& given, bool write, std::ostream& out, std::ostrea
   const URL target = writeTarget(read);
   const auto kept = SettingsMigration::keptCopyURL(read);
   const auto source = SettingsMigration::readSource(read);
+  Bytes bytes;
+  try {
+    const std::string encoded = SettingsStore::encode(*read.settings);
+    bytes.assign(encoded.begin(), encoded.end());
+    SettingsMigration::checkStrictly(bytes, read.location);
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& error) {
+    refuse(pathOf(target), "cannot be migrated: " + SettingsReader::describe(error), err);
+    return refused;
+  }
   if (!write) {
-    Bytes bytes;
-    try {
-      const std::string encoded = SettingsStore::encode(*read.settings);
-      bytes.assign(encoded.begin(), encoded.end());
-      SettingsMigration::checkStrictly(bytes, read.location);
-    } catch (const std::bad_alloc&) {
-      throw;
-    } catch (const std::exception& error) {
-      refuse(pathOf(target), "cannot be migrated: " + SettingsReader::describe(error), err);
-      return refused;
-    }
     out << "would write: " << pathOf(target) << " (" << bytes.size() << " bytes)\n";
     if (kept && source)
       out << "would keep: " << pathOf(source->file) << " as " << pathOf(*kept) << "\n";
@@ -261,9 +261,13 @@ int migrate(const std::string& given, bool write, std::ostream& out, std::ostrea
     refuse(pathOf(target), "not migrated: " + SettingsReader::describe(error), err);
     return refused;
   }
-  if (result.effectiveBytes)
-    out << "wrote: " << pathOf(target) << " (" << result.effectiveBytes->size() << " bytes)\n";
-  if (kept && source) out << "kept: " << pathOf(source->file) << " as " << pathOf(*kept) << "\n";
+  if (result.effectiveBytes == bytes) {
+    out << "wrote: " << pathOf(target) << " (" << bytes.size() << " bytes)\n";
+    if (kept && source) out << "kept: " << pathOf(source->file) << " as " << pathOf(*kept) << "\n";
+  } else {
+    // Another program made the settings file meanwhile; activation read that one instead.
+    out << "not written: " << pathOf(target) << " appeared meanwhile and was read instead\n";
+  }
   out << "new ";
   printOutcome(result, out);
   return result.outcome.is<Outcome::Ready>() ? success : refused;
@@ -292,13 +296,14 @@ std::string timeText(double since2001) {
   }
 }
 
-// Runs `body` on the backups of an application folder; a backup folder that cannot be used is a
-// refusal told with its path.
+// Runs `body` on the backups of an application folder (and the folder itself); a backup folder
+// that cannot be used is a refusal told with its path.
 template <class Body>
 int withBackups(const std::string& given, std::ostream& err, Body&& body) {
-  const ConfigurationBackups backups(readableFolder(given));
+  const URL folder = readableFolder(given);
+  const ConfigurationBackups backups(folder);
   try {
-    return body(backups);
+    return body(backups, folder);
   } catch (const ConfigurationBackups::Failure& failure) {
     refuse(pathOf(backups.directory()), failureText(failure), err);
     return refused;
@@ -310,7 +315,7 @@ void printNoFolder(const ConfigurationBackups& backups, std::ostream& out) {
 }
 
 int listBackups(const std::string& given, std::ostream& out, std::ostream& err) {
-  return withBackups(given, err, [&](const ConfigurationBackups& backups) {
+  return withBackups(given, err, [&](const ConfigurationBackups& backups, const URL&) {
     const std::vector<Snapshot> snapshots = backups.snapshots();
     if (snapshots.empty()) {
       if (!SettingsReader::fileIsPresent(backups.directory()))
@@ -331,7 +336,7 @@ int listBackups(const std::string& given, std::ostream& out, std::ostream& err) 
 }
 
 int verifyBackups(const std::string& given, std::ostream& out, std::ostream& err) {
-  return withBackups(given, err, [&](const ConfigurationBackups& backups) {
+  return withBackups(given, err, [&](const ConfigurationBackups& backups, const URL&) {
     if (!SettingsReader::fileIsPresent(backups.directory())) {
       printNoFolder(backups, out);
       return int(success);
@@ -362,8 +367,7 @@ int verifyBackups(const std::string& given, std::ostream& out, std::ostream& err
 
 int restoreBackup(std::int64_t generation, const std::string& given, bool write, std::ostream& out,
                   std::ostream& err) {
-  const URL folder = readableFolder(given);
-  return withBackups(given, err, [&](const ConfigurationBackups& backups) {
+  return withBackups(given, err, [&](const ConfigurationBackups& backups, const URL& folder) {
     std::optional<Snapshot> chosen;
     for (const Snapshot& s : backups.snapshots())
       if (s.generation == generation) chosen = s;
