@@ -221,7 +221,9 @@ class WriterImpl {
         order = heapOrder.data();
       }
       for (std::size_t i = 0; i < o.size(); ++i) order[i] = &o[i];
-      std::sort(order, order + o.size(), [](const auto* a, const auto* b) { return a->first < b->first; });
+      // Stable: a reader takes the first of repeated keys, so they keep their order and the sorted
+      // text means what the value does.
+      std::stable_sort(order, order + o.size(), [](const auto* a, const auto* b) { return a->first < b->first; });
       for (std::size_t i = 0; i < o.size(); ++i) member(*order[i], i == 0, depth);
     }
     if (options_.pretty) newline(depth);

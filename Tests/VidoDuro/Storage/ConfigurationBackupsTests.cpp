@@ -249,6 +249,34 @@ TEST(ConfigurationBackups, VerifyTellsEverySlotAndWhyOneIsInvalid) {
   EXPECT_EQ(Folder::read(second), text);
 }
 
+// A document whose dock repeats a key (its reader takes the first, valid one) makes a backup that
+// lists, proves and restores like any other: the sorted payload keeps the repeats in order.
+TEST(ConfigurationBackups, RepeatedKeysKeepTheirMeaningInTheBackup) {
+  Folder folder;
+  ConfigurationBackups backups(folder.folderURL());
+  std::string dock = settingstest::dockJSON(1, "repeated");
+  // Later repeats that would not read, among enough members that sorting them is more than an
+  // insertion sort.
+  std::string repeats;
+  for (int i = 0; i < 40; ++i) repeats += R"(,"ownTabs":{"set":{"id":"not a set"}},"enabled":"no")";
+  dock.insert(dock.size() - 1, repeats);
+  std::string settings = settingstest::tabsDocument();
+  settings.replace(settings.find("\"docks\":[]"), 10, "\"docks\":[" + dock + "]");
+  const Bytes document =
+      bytesOf(R"({"format":"pelmora-export","formatVersion":2,"settings":)" + settings + "}");
+  ASSERT_EQ(SettingsExport::decode(std::string(document.begin(), document.end())).droppedItems, 0);
+  backups.capture(document, Reason::daily, 0);
+  const auto list = backups.snapshots();
+  ASSERT_EQ(list.size(), 1u);
+  const Bytes stored = backups.data(list[0]);
+  EXPECT_EQ(SettingsExport::decode(std::string(stored.begin(), stored.end()))
+                .settings.docks.at(0)
+                .displayUUID,
+            "repeated");
+  const std::string payload = ConfigurationBackups::canonicalPayload(stored);
+  EXPECT_EQ(ConfigurationBackups::canonicalPayload(Bytes(payload.begin(), payload.end())), payload);
+}
+
 TEST(ConfigurationBackups, SlotDecoderAndCanonicalPayload) {
   Folder folder;
   ConfigurationBackups backups(folder.folderURL());
