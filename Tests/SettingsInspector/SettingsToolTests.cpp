@@ -404,6 +404,12 @@ TEST(SettingsToolBackups, RestoreDryRunThenWriteKeepsWhatItReplaces) {
     EXPECT_EQ(Folder::mode(app + "/" + name), 0600u);
   }
   EXPECT_EQ(kept, 1);
+  // Restoring it again has nothing to write.
+  const auto restored = snapshotOf(folder.path());
+  const ToolRun again = run({"backups", "restore", "2", app, "--write"});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_TRUE(contains(again.out, "nothing to restore: " + target + " already holds generation 2"));
+  EXPECT_EQ(snapshotOf(folder.path()), restored);
   // The backups themselves are untouched.
   for (int n = 1; n <= 3; ++n)
     EXPECT_EQ(Folder::read(slot(app, n)),

@@ -384,11 +384,15 @@ int restoreBackup(std::int64_t generation, const std::string& given, bool write,
     const auto source = SettingsMigration::readSource(read);
     const std::string what = fmt::format("generation {} ({})", chosen->generation, chosen->id);
     try {
+      if (read.outcome.is<Outcome::UnsupportedSchema>() ||
+          read.outcome.is<Outcome::CapacityExceeded>())
+        (void)read.requireWritableSettings();
+      const Bytes bytes = SettingsMigration::restorationBytes(backups, *chosen, read.location);
+      if (read.effectiveBytes == bytes) {
+        out << "nothing to restore: " << pathOf(target) << " already holds " << what << "\n";
+        return int(success);
+      }
       if (!write) {
-        if (read.outcome.is<Outcome::UnsupportedSchema>() ||
-            read.outcome.is<Outcome::CapacityExceeded>())
-          (void)read.requireWritableSettings();
-        const Bytes bytes = SettingsMigration::restorationBytes(backups, *chosen, read.location);
         out << "would restore: " << what << " to " << pathOf(target) << " (" << bytes.size()
             << " bytes)\n";
         if (kept && source)
