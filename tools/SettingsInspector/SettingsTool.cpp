@@ -25,6 +25,7 @@
 #include "VidoDuro/Storage/SettingsReading.hpp"
 #include "VidoDuro/Storage/SettingsStore.hpp"
 #include "VidoDuro/Support/Date.hpp"
+#include "VidoDuro/Support/FilePath.hpp"
 #include "VidoDuro/Support/JsonValue.hpp"
 #include "VidoDuro/Support/JsonWriter.hpp"
 
@@ -75,8 +76,9 @@ std::string pathOf(const URL& url) {
   return path;
 }
 
+// A path the user typed, read from the working folder and standardised as the library does.
 std::string absolute(const std::string& path) {
-  return std::filesystem::absolute(path).lexically_normal().string();
+  return FilePath::standardized(std::filesystem::absolute(path).string());
 }
 
 // The file the user named, made absolute; it must exist and open for reading.
