@@ -148,7 +148,7 @@ TEST(JsonWriterObjects, SortedFormsKeepRepeatedKeysInTheirOrder) {
     });
     return out;
   };
-  for (const int members : {3, 40, 200}) {
+  for (const int members : {3, 20, 40, 200}) {  // both sides of the in-place sort's limit
     SCOPED_TRACE(members);
     std::string text = "{";
     for (int i = members; i > 0; --i)
