@@ -98,7 +98,19 @@ TEST(SettingsToolInspect, TellsEachOutcomeAndNeverChangesTheFile) {
   const std::string tabs = Folder::read(fixtures + "/application/settings.tabs-v4.json");
   std::string newer = tabs;
   newer.replace(newer.find("\"schemaVersion\" : 5"), 19, "\"schemaVersion\" : 99");
+  std::string overLimit =
+      R"({"version":3,"displays":{"main":{"uuid":"D1"}},"sharedLayout":{"items":[)";
+  for (int i = 0; i < 301; ++i)
+    overLimit +=
+        fmt::format(R"({}{{"kind":"app","path":"/Applications/A{}.app"}})", i ? "," : "", i);
+  overLimit += "]}}";
   const std::vector<Case> cases = {
+      {"over a limit",
+       "settings.json",
+       overLimit,
+       1,
+       {"outcome: recoveryRequired", "reason: The older settings file ",
+        "capacity:\n  sharedLayout.items: holds 301 entries; at most 300 fit", "docks: 1"}},
       {"older",
        "",
        "",
