@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <fmt/core.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -37,6 +39,8 @@ constexpr std::int64_t maxBytes = 4194304;
 std::string_view textOf(const Bytes& bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
+
+std::string errnoText(int error) { return std::strerror(error); }
 
 bool isSlot(std::string_view name) {
   return std::find(ConfigurationBackups::slotNames.begin(), ConfigurationBackups::slotNames.end(),
@@ -104,28 +108,48 @@ bool withDirectory(const URL& directory, bool create, const std::function<void(i
   return true;
 }
 
+// A slot file that fails its checks, with the reason in words for the people who look at it.
+struct SlotFailure : Failure {
+  SlotFailure(Case kind, std::string why) : Failure(kind), why(std::move(why)) {}
+  std::string why;
+};
+
+std::string octal(mode_t mode) { return fmt::format("{:04o}", mode & 0xFFF); }
+
 Bytes readSlot(int folder, std::string_view name) {
   SystemCalls& calls = SystemCalls::current();
   UniqueDescriptor file(calls.openat(folder, std::string(name).c_str(),
                                      O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
-  if (!file) throw Failure(Case::unsafePath);
-  struct stat status {};
-  if (calls.fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink != 1 ||
-      status.st_uid != calls.geteuid() || (status.st_mode & 0xFFF) != fileMode ||
-      status.st_size > maxBytes) {
-    throw Failure(Case::unsafePath);
+  if (!file) {
+    const int error = errno;
+    throw SlotFailure(Case::unsafePath, error == ELOOP ? std::string("a symbolic link")
+                                                       : "cannot be opened: " + errnoText(error));
   }
+  struct stat status {};
+  if (calls.fstat(file.get(), &status) != 0)
+    throw SlotFailure(Case::unsafePath, "cannot be examined: " + errnoText(errno));
+  if (!S_ISREG(status.st_mode)) throw SlotFailure(Case::unsafePath, "not a regular file");
+  if (status.st_nlink != 1)
+    throw SlotFailure(Case::unsafePath, fmt::format("{} links, not 1", status.st_nlink));
+  if (status.st_uid != calls.geteuid())
+    throw SlotFailure(Case::unsafePath, fmt::format("owned by user {}", status.st_uid));
+  if ((status.st_mode & 0xFFF) != fileMode)
+    throw SlotFailure(Case::unsafePath, "mode " + octal(status.st_mode) + ", not 0600");
+  if (status.st_size > maxBytes)
+    throw SlotFailure(Case::unsafePath,
+                      fmt::format("{} bytes, more than {}", status.st_size, maxBytes));
   Bytes bytes;
   Bytes chunk(65536);
   for (;;) {
     const ssize_t n = calls.read(file.get(), chunk.data(), chunk.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      throw Failure(Case::io);
+      throw SlotFailure(Case::io, "cannot be read: " + errnoText(errno));
     }
     if (n == 0) break;
     bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + n);
-    if (static_cast<std::int64_t>(bytes.size()) > maxBytes) throw Failure(Case::invalidBackup);
+    if (static_cast<std::int64_t>(bytes.size()) > maxBytes)
+      throw SlotFailure(Case::invalidBackup, fmt::format("grew beyond {} bytes", maxBytes));
   }
   return bytes;
 }
@@ -133,9 +157,14 @@ Bytes readSlot(int folder, std::string_view name) {
 // The canonical payload: the export document without the backup's own key, compact and sorted.
 std::string checkedPayload(const Bytes& bytes) {
   const SettingsExport read = SettingsExport::decode(textOf(bytes));
-  if (read.isBareSettingsFile || read.droppedItems != 0) throw Failure(Case::invalidBackup);
+  if (read.isBareSettingsFile)
+    throw SlotFailure(Case::invalidBackup, "a bare settings file, not an export document");
+  if (read.droppedItems != 0) {
+    throw SlotFailure(Case::invalidBackup,
+                      fmt::format("the export document drops {} items", read.droppedItems));
+  }
   json::Value object = json::decode<json::Value>(textOf(bytes));
-  if (!object.isObject()) throw Failure(Case::invalidBackup);
+  if (!object.isObject()) throw SlotFailure(Case::invalidBackup, "not a JSON object");
   auto& members = object.asObject();
   std::erase_if(members, [](const json::Value::Member& m) {
     return m.first == ConfigurationBackups::metadataKey;
@@ -147,8 +176,10 @@ Snapshot checkBackup(const Bytes& bytes, std::string_view name) {
   const json::Document document = json::Document::parse(textOf(bytes));
   const json::Decoder root = document.root();
   if (root.kind() != json::Decoder::Kind::object ||
-      !root.contains(ConfigurationBackups::metadataKey))
-    throw Failure(Case::invalidBackup);
+      !root.contains(ConfigurationBackups::metadataKey)) {
+    throw SlotFailure(Case::invalidBackup,
+                      "no \"" + std::string(ConfigurationBackups::metadataKey) + "\" member");
+  }
   const json::Decoder meta = root.nested(ConfigurationBackups::metadataKey);
   const auto format = meta.required<std::string>("format");
   const auto generation = meta.required<std::int64_t>("generation");
@@ -156,9 +187,14 @@ Snapshot checkBackup(const Bytes& bytes, std::string_view name) {
   const auto reason = meta.required<ConfigurationBackups::Reason>("reason");
   const auto digest = meta.required<std::string>("digest");
   const auto lastDailyAt = meta.optional<double>("lastDailyAt");
-  if (format != ConfigurationBackups::metadataFormat || generation < 1 || !std::isfinite(createdAt))
-    throw Failure(Case::invalidBackup);
-  if (Sha256::hexDigest(checkedPayload(bytes)) != digest) throw Failure(Case::invalidBackup);
+  if (format != ConfigurationBackups::metadataFormat)
+    throw SlotFailure(Case::invalidBackup, "format \"" + format + "\" is not known");
+  if (generation < 1)
+    throw SlotFailure(Case::invalidBackup, fmt::format("generation {} is below 1", generation));
+  if (!std::isfinite(createdAt))
+    throw SlotFailure(Case::invalidBackup, "its creation time is not a finite number");
+  if (Sha256::hexDigest(checkedPayload(bytes)) != digest)
+    throw SlotFailure(Case::invalidBackup, "its content does not match its digest");
   return Snapshot{std::string(name), generation, createdAt, reason, digest, lastDailyAt};
 }
 
@@ -277,6 +313,42 @@ ConfigurationBackups::ConfigurationBackups(const URL& applicationDirectory)
 std::vector<ConfigurationBackups::Snapshot> ConfigurationBackups::snapshots() const {
   std::vector<Snapshot> out;
   withDirectory(directory_, false, [&](int folder) { out = entries(folder); });
+  return out;
+}
+
+ConfigurationBackups::Snapshot ConfigurationBackups::decodeSlot(const Bytes& bytes,
+                                                                std::string_view id) {
+  return checkBackup(bytes, id);
+}
+
+std::string ConfigurationBackups::canonicalPayload(const Bytes& document) {
+  return checkedPayload(document);
+}
+
+std::vector<ConfigurationBackups::SlotCheck> ConfigurationBackups::verify() const {
+  std::vector<SlotCheck> out;
+  withDirectory(directory_, false, [&](int folder) {
+    for (const std::string_view name : slotNames) {
+      SlotCheck check{std::string(name), true, std::nullopt, {}};
+      struct stat status {};
+      if (SystemCalls::current().fstatat(folder, check.id.c_str(), &status, AT_SYMLINK_NOFOLLOW) !=
+              0 &&
+          errno == ENOENT) {
+        check.present = false;
+      } else {
+        try {
+          check.snapshot = checkBackup(readSlot(folder, name), name);
+        } catch (const SlotFailure& failure) {
+          check.problem = failure.why;
+        } catch (const std::bad_alloc&) {
+          throw;
+        } catch (const std::exception& error) {
+          check.problem = error.what();
+        }
+      }
+      out.push_back(std::move(check));
+    }
+  });
   return out;
 }
 

@@ -44,6 +44,15 @@ class ConfigurationBackups {
     bool operator==(const Failure& other) const { return kind == other.kind; }
   };
 
+  // What one slot file holds, as `verify` finds it.
+  struct SlotCheck {
+    std::string id;                    // the slot file name
+    bool present = false;              // anything stands under the name
+    std::optional<Snapshot> snapshot;  // a valid backup
+    std::string problem;               // why a present slot is not a valid backup
+    bool operator==(const SlotCheck&) const = default;
+  };
+
   static constexpr std::string_view folderName = "configuration-backups";
   static constexpr std::string_view metadataKey = "automaticConfigurationBackup";
   static constexpr std::string_view metadataFormat = "pelmora-configuration-backup-1";
@@ -57,6 +66,9 @@ class ConfigurationBackups {
   // Every listed backup, newest generation first; none without a folder. Files that fail their
   // checks are left out. Throws Failure for an unusable folder.
   std::vector<Snapshot> snapshots() const;
+  // Every slot in slot order, each checked as a listing checks it, with the reason a present file
+  // is left out; an empty list without a folder. Throws Failure for an unusable folder.
+  std::vector<SlotCheck> verify() const;
   // The backup's bytes, only while the file still checks out as exactly this snapshot (else
   // invalidBackup).
   Bytes data(const Snapshot& snapshot) const;
@@ -67,6 +79,14 @@ class ConfigurationBackups {
   // Writes a daily backup unless the newest backup's last daily time lies less than a day before
   // `now`; then `exportDocument` is not even called. Returns whether one was written.
   bool captureDailyIfNeeded(const std::function<Bytes()>& exportDocument, double now) const;
+
+  // Checks the bytes of one slot file as a listing does (metadata, format, generation, time and the
+  // digest of the canonical payload) and gives its snapshot under the name `id`. Throws Failure
+  // (invalidBackup), the JSON reader's DecodingError and the export decoder's ImportError.
+  static Snapshot decodeSlot(const Bytes& bytes, std::string_view id);
+  // The canonical payload of an export document or a backup: the top-level object without the
+  // backup's own member, compact with sorted keys. Throws as decodeSlot.
+  static std::string canonicalPayload(const Bytes& document);
 
  private:
   URL directory_;

@@ -180,7 +180,9 @@ class Publication {
 
   bool wantsKeptCopy() const {
     const Outcome& outcome = read_.outcome;
-    if (outcome.is<Outcome::RecoveryRequired>() || outcome.is<Outcome::MigrationPending>() ||
+    // What a recovery or a restoration replaces is kept, whatever it was.
+    if ((recovering_ && (read_.effectiveBytes || read_.legacyBytes)) ||
+        outcome.is<Outcome::RecoveryRequired>() || outcome.is<Outcome::MigrationPending>() ||
         outcome.is<Outcome::UpgradePending>()) {
       return true;
     }

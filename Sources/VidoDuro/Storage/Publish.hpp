@@ -26,7 +26,8 @@ enum class WhenTargetAppeared {
 // StoreError::conflict when anything changed, SettingsFileLock::Failure for the lock and the file
 // system (afterPublication set when the new file may already stand), the JSON reader's
 // DecodingError for bytes that are no JSON. No temporary file outlives a failure.
-// `recovering` permits replacing a `recoveryRequired` read.
+// `recovering` permits replacing a `recoveryRequired` read and keeps a copy of whatever is
+// replaced.
 SettingsRead publish(const Bytes& bytes, const SettingsRead& read, double timeout,
                      WhenTargetAppeared whenTargetAppeared, bool recovering);
 

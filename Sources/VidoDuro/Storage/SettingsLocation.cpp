@@ -61,8 +61,12 @@ SettingsLocation SettingsLocation::bind(const Request& request) {
   if (const auto* chosen = std::get_if<Request::Explicit>(&request.value))
     return bindExplicit(chosen->url);
   const auto& support = std::get<Request::Default>(request.value).applicationSupportURL;
-  const URL folder =
-      FileURL::appending(FileURL::fromPath(FileURL::path(support), true), folderName, true);
+  return inFolder(
+      FileURL::appending(FileURL::fromPath(FileURL::path(support), true), folderName, true));
+}
+
+SettingsLocation SettingsLocation::inFolder(const URL& settingsFolder) {
+  const URL folder = FileURL::fromPath(FileURL::path(settingsFolder), true);
   const URL current = FileURL::appending(folder, fileName);
   const URL older = FileURL::appending(folder, legacyFileName);
   return SettingsLocation{current, current, older, SettingsStore::resolvingLinks(older)};

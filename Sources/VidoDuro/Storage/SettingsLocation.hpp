@@ -54,6 +54,11 @@ struct SettingsLocation {
   // form, the root, an existing folder). Reads at most one file and writes nothing.
   static SettingsLocation bind(const Request& request);
 
+  // The location of the default request's settings folder itself (the application's data folder,
+  // where the configuration backups live too): its tabs file, with its "settings.json" as the older
+  // source. Tests nothing on disk beyond following the older file's links.
+  static SettingsLocation inFolder(const URL& settingsFolder);
+
   // The tabs file beside `url`: its last component less a final ".json" (unless that is all of
   // it) followed by ".tabs-v4.json", in the same folder.
   static URL siblingURL(const URL& url);

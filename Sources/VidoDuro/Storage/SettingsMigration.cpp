@@ -38,6 +38,14 @@ void refuseErrorOutcome(const Outcome& outcome) {
     throw SettingsReadError::capacityExceeded(c->bytes);
 }
 
+// A newer program's file, or one too large to write again, is never replaced from here.
+void refuseNewerOutcome(const Outcome& outcome) {
+  if (const auto* c = std::get_if<Outcome::UnsupportedSchema>(&outcome.value))
+    throw SettingsReadError::unsupportedSchema(c->version);
+  if (const auto* c = std::get_if<Outcome::CapacityExceeded>(&outcome.value))
+    throw SettingsReadError::capacityExceeded(c->bytes);
+}
+
 bool isRecoverableHeader(const SettingsReader::Header& header) {
   using H = SettingsReader::Header;
   if (std::holds_alternative<H::NotSettings>(header.value) ||
@@ -168,21 +176,31 @@ SettingsRead recover(const SettingsRead& read, const ConfigurationBackups& backu
 
   for (const ConfigurationBackups::Snapshot& snapshot : backups.snapshots()) {
     Bytes bytes;
-    if (!attempt([&] {
-          const Bytes stored = backups.data(snapshot);
-          SettingsExport exported = SettingsExport::decode(textOf(stored));
-          DockSettings settings = std::move(exported.settings);
-          settings.didInitialImport = true;
-          for (const ExportedDisplay& display : exported.displays)
-            settings.knownDisplays[display.uuid] = display.name;
-          bytes = bytesOf(SettingsStore::encode(settings));
-          checkStrictly(bytes, read.location);
-        })) {
-      continue;
-    }
+    if (!attempt([&] { bytes = restorationBytes(backups, snapshot, read.location); })) continue;
     return publish(bytes, read, 0, WhenTargetAppeared::fail, true);
   }
   return read;
+}
+
+Bytes restorationBytes(const ConfigurationBackups& backups,
+                       const ConfigurationBackups::Snapshot& snapshot,
+                       const SettingsLocation& location) {
+  const Bytes stored = backups.data(snapshot);
+  SettingsExport exported = SettingsExport::decode(textOf(stored));
+  DockSettings settings = std::move(exported.settings);
+  settings.didInitialImport = true;
+  for (const ExportedDisplay& display : exported.displays)
+    settings.knownDisplays[display.uuid] = display.name;
+  Bytes bytes = bytesOf(SettingsStore::encode(settings));
+  checkStrictly(bytes, location);
+  return bytes;
+}
+
+SettingsRead restore(const SettingsRead& read, const ConfigurationBackups& backups,
+                     const ConfigurationBackups::Snapshot& snapshot) {
+  refuseNewerOutcome(read.outcome);
+  return publish(restorationBytes(backups, snapshot, read.location), read, 0,
+                 WhenTargetAppeared::fail, true);
 }
 
 std::string canonicalName(const URL& url) {

@@ -56,6 +56,21 @@ bool adopt(const URL& source, const SettingsLocation& into, std::string_view def
 // the publication.
 SettingsRead recover(const SettingsRead& read, const ConfigurationBackups& backups);
 
+// The settings a backup restores: its export's settings marked as imported, with the displays it
+// names known, encoded and checked strictly against `location`. Throws
+// ConfigurationBackups::Failure when the backup no longer matches `snapshot`, the export decoder's
+// and the encoder's errors, and those of checkStrictly.
+Bytes restorationBytes(const ConfigurationBackups& backups,
+                       const ConfigurationBackups::Snapshot& snapshot,
+                       const SettingsLocation& location);
+
+// Replaces what the read found by one chosen backup, as recovery does, whatever the read's outcome
+// except a newer program's file or one too large (their SettingsReadError): the replaced bytes are
+// kept first ("<name>.corrupt.bak" for a damaged file, else the kept copy of the replaced
+// document). Throws as restorationBytes and the publication.
+SettingsRead restore(const SettingsRead& read, const ConfigurationBackups& backups,
+                     const ConfigurationBackups::Snapshot& snapshot);
+
 // Writes the bytes the read came from to a new file the user chose (mode 0600, never over an
 // existing file, never onto one of the settings' own names under any spelling). Returns the
 // standardised destination.

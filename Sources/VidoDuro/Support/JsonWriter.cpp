@@ -221,7 +221,15 @@ class WriterImpl {
         order = heapOrder.data();
       }
       for (std::size_t i = 0; i < o.size(); ++i) order[i] = &o[i];
-      std::sort(order, order + o.size(), [](const auto* a, const auto* b) { return a->first < b->first; });
+      // Stable: a reader takes the first of repeated keys, so they keep their order and the sorted
+      // text means what the value does. Small objects sort in place, without a buffer.
+      const auto before = [](const Value::Member* a, const Value::Member* b) { return a->first < b->first; };
+      if (o.size() <= small) {
+        for (std::size_t i = 1; i < o.size(); ++i)
+          for (std::size_t j = i; j > 0 && before(order[j], order[j - 1]); --j) std::swap(order[j], order[j - 1]);
+      } else {
+        std::stable_sort(order, order + o.size(), before);
+      }
       for (std::size_t i = 0; i < o.size(); ++i) member(*order[i], i == 0, depth);
     }
     if (options_.pretty) newline(depth);

@@ -220,3 +220,76 @@ TEST(ConfigurationBackups, StaleTemporaryFilesAreRemovedUnderTheLock) {
 
 }  // namespace
 }  // namespace vidoduro
+
+namespace vidoduro {
+namespace {
+
+TEST(ConfigurationBackups, VerifyTellsEverySlotAndWhyOneIsInvalid) {
+  Folder folder;
+  ConfigurationBackups backups(folder.folderURL());
+  EXPECT_TRUE(backups.verify().empty());  // no folder yet
+  backups.capture(exportDocument("a"), Reason::daily, 0);
+  backups.capture(exportDocument("b"), Reason::beforeChange, 10);
+  const std::string second = folder / "configuration-backups/backup-2.json";
+  std::string text = Folder::read(second);
+  text.replace(text.find("\"b\""), 3, "\"c\"");
+  Folder::write(second, text);
+
+  const auto checks = backups.verify();
+  ASSERT_EQ(checks.size(), ConfigurationBackups::slotNames.size());
+  EXPECT_EQ(checks[0].id, "backup-1.json");
+  ASSERT_TRUE(checks[0].snapshot);
+  EXPECT_EQ(*checks[0].snapshot, backups.snapshots().at(0));
+  EXPECT_TRUE(checks[1].present);
+  EXPECT_FALSE(checks[1].snapshot);
+  EXPECT_EQ(checks[1].problem, "its content does not match its digest");
+  EXPECT_FALSE(checks[2].present);
+  EXPECT_TRUE(checks[2].problem.empty());
+  // Checking is reading: the edited backup stays as it is.
+  EXPECT_EQ(Folder::read(second), text);
+}
+
+// A document whose dock repeats a key (its reader takes the first, valid one) makes a backup that
+// lists, proves and restores like any other: the sorted payload keeps the repeats in order.
+TEST(ConfigurationBackups, RepeatedKeysKeepTheirMeaningInTheBackup) {
+  Folder folder;
+  ConfigurationBackups backups(folder.folderURL());
+  std::string dock = settingstest::dockJSON(1, "repeated");
+  // Later repeats that would not read, among enough members that sorting them is more than an
+  // insertion sort.
+  std::string repeats;
+  for (int i = 0; i < 40; ++i) repeats += R"(,"ownTabs":{"set":{"id":"not a set"}},"enabled":"no")";
+  dock.insert(dock.size() - 1, repeats);
+  std::string settings = settingstest::tabsDocument();
+  settings.replace(settings.find("\"docks\":[]"), 10, "\"docks\":[" + dock + "]");
+  const Bytes document =
+      bytesOf(R"({"format":"pelmora-export","formatVersion":2,"settings":)" + settings + "}");
+  ASSERT_EQ(SettingsExport::decode(std::string(document.begin(), document.end())).droppedItems, 0);
+  backups.capture(document, Reason::daily, 0);
+  const auto list = backups.snapshots();
+  ASSERT_EQ(list.size(), 1u);
+  const Bytes stored = backups.data(list[0]);
+  EXPECT_EQ(SettingsExport::decode(std::string(stored.begin(), stored.end()))
+                .settings.docks.at(0)
+                .displayUUID,
+            "repeated");
+  const std::string payload = ConfigurationBackups::canonicalPayload(stored);
+  EXPECT_EQ(ConfigurationBackups::canonicalPayload(Bytes(payload.begin(), payload.end())), payload);
+}
+
+TEST(ConfigurationBackups, SlotDecoderAndCanonicalPayload) {
+  Folder folder;
+  ConfigurationBackups backups(folder.folderURL());
+  backups.capture(exportDocument(), Reason::daily, 5);
+  const Bytes stored = bytesOf(Folder::read(folder / "configuration-backups/backup-1.json"));
+  const auto snapshot = ConfigurationBackups::decodeSlot(stored, "backup-1.json");
+  EXPECT_EQ(snapshot, backups.snapshots().at(0));
+  // The payload of the backup is the payload of the document it was made from.
+  EXPECT_EQ(ConfigurationBackups::canonicalPayload(stored),
+            ConfigurationBackups::canonicalPayload(exportDocument()));
+  EXPECT_EQ(failureOf([&] { (void)ConfigurationBackups::decodeSlot(exportDocument(), "x"); }),
+            Failure::Case::invalidBackup);
+}
+
+}  // namespace
+}  // namespace vidoduro

@@ -7,6 +7,7 @@
 #include "VidoDuro/Settings/SettingsTestSupport.hpp"
 #include "VidoDuro/Storage/ConfigurationBackups.hpp"
 #include "VidoDuro/Storage/FileURL.hpp"
+#include "VidoDuro/Storage/KeptCopies.hpp"
 #include "VidoDuro/Storage/SettingsMigration.hpp"
 #include "VidoDuro/Storage/SettingsReadError.hpp"
 #include "VidoDuro/Storage/SettingsReading.hpp"
@@ -170,6 +171,36 @@ TEST(SettingsMigrationOperations, RecoverFromTheNewestMatchingBackup) {
   EXPECT_EQ(recovered.settings->knownDisplays.at("older"), "Studio");
   EXPECT_TRUE(recovered.settings->didInitialImport);
   EXPECT_EQ(Folder::read(place.target() + ".corrupt.bak"), "not json");
+}
+
+// A chosen backup replaces even readable settings, but never without a kept copy of them, and
+// never a newer program's file.
+TEST(SettingsMigrationOperations, RestoreKeepsWhatItReplaces) {
+  Place place;
+  const std::string current = withDock(settingstest::tabsDocument(), "current");
+  Folder::write(place.target(), current);
+  const ConfigurationBackups backups(place.folder.folderURL());
+  backups.capture(bytesOf(R"({"format":"pelmora-export","formatVersion":2,"settings":)" +
+                          withDock(settingstest::tabsDocument(), "saved") + "}"),
+                  ConfigurationBackups::Reason::daily, 0);
+  const auto snapshot = backups.snapshots().at(0);
+  const SettingsRead ready = place.read();
+  ASSERT_EQ(ready.outcome, Outcome::ready());
+  const auto kept = M::keptCopyURL(ready);
+  ASSERT_TRUE(kept);
+
+  const SettingsRead restored = M::restore(ready, backups, snapshot);
+  ASSERT_EQ(restored.outcome, Outcome::ready());
+  EXPECT_EQ(restored.settings->docks.at(0).displayUUID, "saved");
+  EXPECT_EQ(Folder::read(FileURL::path(*kept)), current);
+  EXPECT_EQ(Folder::mode(FileURL::path(*kept)), 0600u);
+
+  const std::string newer = settingstest::tabsDocument("", 9);
+  Folder::write(place.target(), newer);
+  const SettingsRead newerRead = place.read();
+  ASSERT_TRUE(newerRead.outcome.is<Outcome::UnsupportedSchema>());
+  EXPECT_THROW((void)M::restore(newerRead, backups, snapshot), SettingsReadError);
+  EXPECT_EQ(Folder::read(place.target()), newer);
 }
 
 TEST(SettingsMigrationOperations, RecoverLeavesOtherFilesAlone) {

@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "VidoDuro/Support/JsonCoding.hpp"
 
@@ -34,7 +37,8 @@ TEST(JsonWriterNumbers, ShortestRoundTripForms) {
 }
 
 TEST(JsonWriterNumbers, NonFiniteFailsNamingThePath) {
-  for (double bad : {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
+  for (double bad : {std::nan(""), std::numeric_limits<double>::infinity(),
+                     -std::numeric_limits<double>::infinity()}) {
     Value v = Value::object();
     Value list = Value::array();
     list.push(1).push(bad);
@@ -64,11 +68,19 @@ TEST(JsonWriterStrings, IllFormedUtf8IsWrittenAsReplacementSoItReadsBack) {
     std::string written;  // the text between the quotes
   };
   const Case cases[] = {
-      {"well formed", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
-      {"stray byte", "a\xFF" "b", "a\uFFFD" "b"},
+      {"well formed", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80",
+       "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+      {"stray byte",
+       "a\xFF"
+       "b",
+       "a\uFFFD"
+       "b"},
       {"latin-1 file name", "Caf\xE9.txt", "Caf\uFFFD.txt"},
       {"truncated at the end", "a\xC3", "a\uFFFD"},
-      {"truncated four-byte sequence", "\xF0\x9F\x98" "x", "\uFFFDx"},
+      {"truncated four-byte sequence",
+       "\xF0\x9F\x98"
+       "x",
+       "\uFFFDx"},
       {"encoded surrogate", "\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},
       {"overlong slash stays no slash", "\xC0\xAF", "\uFFFD\uFFFD"},
       {"replacement beside an escape", "\xFF\n\xFF/", "\uFFFD\\n\uFFFD\\/"},
@@ -94,7 +106,10 @@ Value sample() {
   Value inner = Value::object();
   inner.set("zeta", 1).set("Alpha", 2);
   Value v = Value::object();
-  v.set("b", Value::array()).set("\xC3\xA9", 3).set("a", std::move(inner)).set("c", Value::object());
+  v.set("b", Value::array())
+      .set("\xC3\xA9", 3)
+      .set("a", std::move(inner))
+      .set("c", Value::object());
   Value list = Value::array();
   list.push("x").push(2.5);
   v.set("list", std::move(list));
@@ -119,6 +134,29 @@ TEST(JsonWriterObjects, SortedKeysFollowUtf8BytesNotUtf16Units) {
   v.set("\U0001F600", 1).set("\uFFFD", 2).set("\u00E9", 3).set("z", 4).set("Z", 5).set("", 6);
   EXPECT_EQ(write(v, WriterOptions::journal),
             "{\"\":6,\"Z\":5,\"z\":4,\"\u00E9\":3,\"\uFFFD\":2,\"\U0001F600\":1}");
+}
+
+// A reader takes the first of repeated keys, so a sorted form must keep repeated keys in their
+// order, or the rewritten text would mean something else (a backup's digest covers such text).
+TEST(JsonWriterObjects, SortedFormsKeepRepeatedKeysInTheirOrder) {
+  // Each key's values in document order.
+  const auto valuesByKey = [](const std::string& text) {
+    std::map<std::string, std::vector<int>> out;
+    const Document document = Document::parse(text);
+    document.root().forEachMember([&](std::string_view key, const Decoder& value) {
+      out[std::string(key)].push_back(value.decode<int>());
+    });
+    return out;
+  };
+  for (const int members : {3, 20, 40, 200}) {  // both sides of the in-place sort's limit
+    SCOPED_TRACE(members);
+    std::string text = "{";
+    for (int i = members; i > 0; --i)
+      text += "\"k" + std::to_string(i % 7) + "\":" + std::to_string(i) + ",";
+    text.back() = '}';
+    const std::string sorted = write(json::decode<Value>(text), WriterOptions::backupPayload);
+    EXPECT_EQ(valuesByKey(sorted), valuesByKey(text));
+  }
 }
 
 TEST(JsonWriterObjects, PrettyFormUsesTwoSpacesAndSpacedColons) {
@@ -152,7 +190,10 @@ TEST(JsonWriterObjects, SameValueSameBytesAndRoundTrip) {
 
 TEST(JsonValueBuilding, SetReplacesAndSetIfPresentSkipsAbsent) {
   Value v = Value::object();
-  v.set("k", 1).set("k", 2).setIfPresent("none", std::optional<int>{}).setIfPresent("some", std::optional<int>{3});
+  v.set("k", 1)
+      .set("k", 2)
+      .setIfPresent("none", std::optional<int>{})
+      .setIfPresent("some", std::optional<int>{3});
   EXPECT_EQ(write(v), R"({"k":2,"some":3})");
   ASSERT_NE(v.find("some"), nullptr);
   EXPECT_EQ(v.find("some")->asInt64(), 3);
