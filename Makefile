@@ -58,8 +58,9 @@ tsan: bootstrap
 # of its dispatch layer (serial queues, run loops, timers), which every threaded part builds on,
 # of the diagnostics recorder and journal, which are called from any thread, of the file
 # replacement watcher (its queue and the inotify reader thread), of settings writers on several
-# threads, and of the window view's watcher and model (the attach queue and the main run loop). The suites that fork writer or crash processes stay out: a child forked from a
-# ThreadSanitizer process whose other threads are running may hang in the sanitizer's runtime.
+# threads, and of the window view's watcher and model (the attach queue and the main run loop).
+# The suites that fork writer or crash processes stay out: a child forked from a ThreadSanitizer
+# process whose other threads are running may hang in the sanitizer's runtime.
 TSAN_TESTS := PlatformTests QuaymateKitTests QuaymateTests
 TSAN_CORE_FILTER := SerialQueue*:RunLoop*:ManualScheduler*:DiagnosticsRecorder*:DiagnosticsJournal*:FileReplacementWatcher*:StorageConcurrentWriterThreads*:WindowViewWatcher*:WindowViewModel*
 TSAN_ENV := TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
