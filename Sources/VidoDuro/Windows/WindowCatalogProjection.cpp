@@ -51,68 +51,19 @@ std::size_t powerOfTwoAtLeast(std::size_t n) {
   return size;
 }
 
-// Dense numbers for the processes of both lists, so that the grid and the comparisons work on
-// small integers: an open-addressing table of the identities' 16 bytes, at most half full. Listings
-// come app by app, so the last answer is kept at hand.
-class ProcessNumbers {
- public:
-  ProcessNumbers() : slots_(64) {}
+// A process identity as two words, to compare and hash without a byte loop.
+struct ProcessKey {
+  std::uint64_t high = 0;
+  std::uint64_t low = 0;
 
-  std::uint32_t of(const ProcessInstanceID& process) {
-    const Key key = keyOf(process);
-    if (count_ > 0 && key == last_) return lastNumber_;
-    Slot* slot = find(key);
-    if (slot->number == kNone) {
-      if (2 * (count_ + 1) > slots_.size()) {
-        grow();
-        slot = find(key);
-      }
-      *slot = Slot{key, count_++};
-    }
-    last_ = key;
-    lastNumber_ = slot->number;
-    return lastNumber_;
+  explicit ProcessKey(const ProcessInstanceID& process) {
+    std::memcpy(&high, process.rawValue().bytes.data(), 8);
+    std::memcpy(&low, process.rawValue().bytes.data() + 8, 8);
   }
+  ProcessKey() = default;
 
- private:
-  struct Key {
-    std::uint64_t high = 0;
-    std::uint64_t low = 0;
-    bool operator==(const Key&) const = default;
-  };
-  struct Slot {
-    Key key;
-    std::uint32_t number = kNone;  // kNone: empty
-  };
-
-  static Key keyOf(const ProcessInstanceID& process) {
-    Key key;
-    std::memcpy(&key.high, process.rawValue().bytes.data(), 8);
-    std::memcpy(&key.low, process.rawValue().bytes.data() + 8, 8);
-    return key;
-  }
-
-  // The slot holding `key`, or the empty slot where it goes. The table is never full.
-  Slot* find(const Key& key) {
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = mixed(key.high ^ mixed(key.low)) & mask;; at = (at + 1) & mask) {
-      Slot& slot = slots_[at];
-      if (slot.number == kNone || slot.key == key) return &slot;
-    }
-  }
-
-  void grow() {
-    std::vector<Slot> old(2 * slots_.size());
-    old.swap(slots_);
-    for (const Slot& slot : old) {
-      if (slot.number != kNone) *find(slot.key) = slot;
-    }
-  }
-
-  std::vector<Slot> slots_;  // a power of two in size
-  std::uint32_t count_ = 0;
-  Key last_;
-  std::uint32_t lastNumber_ = 0;
+  std::uint64_t hash() const { return mixed(high ^ mixed(low)); }
+  bool operator==(const ProcessKey&) const = default;
 };
 
 // The valid window-server frames, bucketed by a hash of (process, cell) into one array: the nodes
@@ -122,65 +73,59 @@ class ProcessNumbers {
 // them by process and nearness, which is the rule itself, so that costs nothing in exactness.
 class FrameGrid {
  public:
-  struct Node {
+  // One cache line each, so a lookup that meets a frame reads one line for it.
+  struct alignas(64) Node {
     Rect frame;
+    ProcessKey process;
     double capturedAt;
-    std::uint32_t process;
     std::uint32_t record;  // index in the list
+    std::optional<bool> isOnScreen;
   };
 
-  FrameGrid(const std::vector<CGWindowRecord>& records, ProcessNumbers& numbers) {
+  explicit FrameGrid(const std::vector<CGWindowRecord>& records) {
     const std::size_t buckets = powerOfTwoAtLeast(records.size());
     mask_ = buckets - 1;
     begin_.assign(buckets + 1, 0);
-    onScreen_.resize(records.size());
     // Count the frames per bucket, turn the counts into run starts, fill the runs in list order
     // (moving each start to its run's end), then shift the starts back into place.
-    struct Placed {
-      std::uint32_t bucket = kNone;  // kNone: an invalid frame, left out
-      std::uint32_t process = 0;
-    };
-    std::vector<Placed> placed(records.size());
+    std::vector<std::uint32_t> bucketOf(records.size(), kNone);  // kNone: invalid, left out
     for (std::size_t i = 0; i < records.size(); ++i) {
       const CGWindowRecord& r = records[i];
-      onScreen_[i] = r.isOnScreen;
       if (!isValid(r.frame)) continue;
-      const std::uint32_t process = numbers.of(r.process);
-      const std::uint32_t b = bucket(process, cellOf(r.frame.origin.x), cellOf(r.frame.origin.y));
-      placed[i] = Placed{b, process};
+      const std::uint32_t b =
+          bucket(ProcessKey(r.process).hash(), cellOf(r.frame.origin.x), cellOf(r.frame.origin.y));
+      bucketOf[i] = b;
       ++begin_[b + 1];
     }
     for (std::size_t b = 0; b < buckets; ++b) begin_[b + 1] += begin_[b];
     nodes_.resize(begin_[buckets]);
     for (std::size_t i = 0; i < records.size(); ++i) {
-      if (placed[i].bucket == kNone) continue;
+      if (bucketOf[i] == kNone) continue;
       const CGWindowRecord& r = records[i];
-      nodes_[begin_[placed[i].bucket]++] =
-          Node{r.frame, r.capturedAt, placed[i].process, static_cast<std::uint32_t>(i)};
+      nodes_[begin_[bucketOf[i]]++] = Node{r.frame, ProcessKey(r.process), r.capturedAt,
+                                           static_cast<std::uint32_t>(i), r.isOnScreen};
     }
     for (std::size_t b = buckets; b > 0; --b) begin_[b] = begin_[b - 1];
     begin_[0] = 0;
   }
 
-  // The on-screen flag of a record, kept apart as it is read only for a window's one candidate.
-  std::optional<bool> isOnScreen(std::uint32_t record) const { return onScreen_[record]; }
-
   // The buckets holding the frames that may be near `frame` (those of `process` whose origins
   // lie in the cells around its origin), each once: cells whose hashes meet share a bucket.
   struct Lookup {
-    std::uint32_t process = 0;
+    ProcessKey process;
     int count = 0;
     std::uint32_t buckets[4] = {};
   };
-  Lookup lookup(std::uint32_t process, const Rect& frame) const {
+  Lookup lookup(const ProcessInstanceID& process, const Rect& frame) const {
     Lookup l;
-    l.process = process;
+    l.process = ProcessKey(process);
+    const std::uint64_t hash = l.process.hash();
     std::int32_t columns[2], rows[2];
     const int columnCount = cellsAround(frame.origin.x, columns);
     const int rowCount = cellsAround(frame.origin.y, rows);
     for (int c = 0; c < columnCount; ++c) {
       for (int r = 0; r < rowCount; ++r) {
-        const std::uint32_t b = bucket(process, columns[c], rows[r]);
+        const std::uint32_t b = bucket(hash, columns[c], rows[r]);
         if (std::find(l.buckets, l.buckets + l.count, b) == l.buckets + l.count)
           l.buckets[l.count++] = b;
       }
@@ -220,17 +165,17 @@ class FrameGrid {
     return cells[0] == cells[1] ? 1 : 2;
   }
 
-  std::uint32_t bucket(std::uint32_t process, std::int32_t column, std::int32_t row) const {
+  // `processHash` is the process key's hash.
+  std::uint32_t bucket(std::uint64_t processHash, std::int32_t column, std::int32_t row) const {
     const std::uint64_t cell =
         (static_cast<std::uint64_t>(static_cast<std::uint32_t>(column)) << 32) |
         static_cast<std::uint32_t>(row);
-    return static_cast<std::uint32_t>(mixed(cell ^ mixed(process)) & mask_);
+    return static_cast<std::uint32_t>(mixed(cell ^ processHash) & mask_);
   }
 
   std::size_t mask_ = 0;
   std::vector<std::uint32_t> begin_;  // the runs of the buckets in nodes_, one past the last too
   std::vector<Node> nodes_;           // the valid frames, bucket by bucket
-  std::vector<std::optional<bool>> onScreen_;  // by record
 };
 
 // A finite age in 0 ... maxCaptureAge; -0 compares equal to 0.
@@ -292,29 +237,29 @@ std::unordered_map<WindowActionToken, WindowLocationEvidence> join(
     const CatalogStamp& stamp, const std::vector<CatalogDisplay>& displays, double now) {
   std::unordered_map<WindowActionToken, WindowLocationEvidence> out;
   if (ax.empty() || cg.empty()) return out;
-  ProcessNumbers numbers;
-  const FrameGrid grid(cg, numbers);
+  const FrameGrid grid(cg);
+
   // One pass over every Accessibility record, fresh or not: for each window-server window, how
   // many Accessibility windows claim it (counted up to 2), and for each fresh Accessibility window
   // with exactly one candidate what its entry needs, so that what follows reads no record.
   struct Candidate {
-    WindowActionToken token;
-    double axCapturedAt;
-    double cgCapturedAt;
-    std::uint32_t record;
-    std::uint32_t display;  // position in `displays`; kNone: none
+    Uuid token;
+    double axCapturedAt = 0;
+    double cgCapturedAt = 0;
+    std::uint32_t record = 0;
+    std::uint32_t display = kNone;  // position in `displays`; kNone: none
+    std::optional<bool> isOnScreen;
   };
   std::vector<Candidate> candidates;
   candidates.reserve(ax.size());
   std::vector<std::uint8_t> claims(cg.size(), 0);
   // The lookups run ahead of the records they are for, so that their memory is on its way.
-  constexpr std::size_t kAhead = 8, kRing = 32;
+  constexpr std::size_t kAhead = 16, kRing = 64;
   static_assert(kRing > 2 * kAhead && (kRing & (kRing - 1)) == 0);
   FrameGrid::Lookup ahead[kRing];
   const auto prepare = [&](std::size_t i) {
     FrameGrid::Lookup& l = ahead[i % kRing];
-    l = isValid(ax[i].frame) ? grid.lookup(numbers.of(ax[i].process), ax[i].frame)
-                             : FrameGrid::Lookup{};
+    l = isValid(ax[i].frame) ? grid.lookup(ax[i].process, ax[i].frame) : FrameGrid::Lookup{};
     grid.prefetchStarts(l);
   };
   for (std::size_t i = 0; i < std::min(ax.size(), 2 * kAhead); ++i) prepare(i);
@@ -334,8 +279,8 @@ std::unordered_map<WindowActionToken, WindowLocationEvidence> join(
     if (found != 1 || !isFresh(a.capturedAt, now)) continue;
     // A display list cannot outgrow 32 bits of positions in memory.
     const std::optional<std::size_t> on = displayIndex(only->frame, displays);
-    candidates.push_back(Candidate{a.token, a.capturedAt, only->capturedAt, only->record,
-                                   on ? static_cast<std::uint32_t>(*on) : kNone});
+    candidates.push_back(Candidate{a.token.rawValue(), a.capturedAt, only->capturedAt, only->record,
+                                   on ? static_cast<std::uint32_t>(*on) : kNone, only->isOnScreen});
   }
 
   // Exactly one Accessibility window (this one) may claim the window-server window, whose capture
@@ -346,23 +291,22 @@ std::unordered_map<WindowActionToken, WindowLocationEvidence> join(
   for (const Candidate& c : candidates) {
     if (claims[c.record] == 1 && isFresh(c.cgCapturedAt, now)) candidates[kept++] = c;
   }
-  candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(kept), candidates.end());
   out.reserve(kept);
   const std::size_t buckets = out.bucket_count();
-  std::vector<std::uint32_t> start(buckets + 1, 0), bucketOf(kept), order(kept);
+  std::vector<std::uint32_t> start(buckets + 1, 0), bucketOf(kept);
   for (std::size_t k = 0; k < kept; ++k) {
-    bucketOf[k] = static_cast<std::uint32_t>(out.bucket(candidates[k].token));
+    bucketOf[k] = static_cast<std::uint32_t>(out.bucket(WindowActionToken(candidates[k].token)));
     ++start[bucketOf[k] + 1];
   }
   for (std::size_t b = 0; b < buckets; ++b) start[b + 1] += start[b];
-  for (std::size_t k = 0; k < kept; ++k)
-    order[start[bucketOf[k]]++] = static_cast<std::uint32_t>(k);
-  for (const std::uint32_t k : order) {
-    const Candidate& c = candidates[k];
+  std::vector<Candidate> sorted(kept);
+  for (std::size_t k = 0; k < kept; ++k) sorted[start[bucketOf[k]]++] = candidates[k];
+  for (const Candidate& c : sorted) {
     std::optional<std::string> on;
     if (c.display != kNone) on = displays[c.display].uuid;
-    out.insert_or_assign(c.token, WindowLocationEvidence{std::move(on), grid.isOnScreen(c.record),
-                                                         c.axCapturedAt, c.cgCapturedAt, stamp});
+    out.insert_or_assign(
+        WindowActionToken(c.token),
+        WindowLocationEvidence{std::move(on), c.isOnScreen, c.axCapturedAt, c.cgCapturedAt, stamp});
   }
   return out;
 }
