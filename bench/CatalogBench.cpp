@@ -2,7 +2,8 @@
 // window-server records, then judge every evidence with `state` and `matches`, and ask
 // `runningApp` for every app) at 100, 1,000 and 10,000 windows, spread over apps as on a desktop
 // and once all in one app. A round should grow linearly with the windows: the program prints the
-// per-window cost ratios against 100 windows and fails when one exceeds 1.5.
+// per-window cost ratios against 100 windows (sizes measured in turns, medians) and fails when one
+// exceeds 1.5.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -107,7 +108,8 @@ BENCHMARK(BM_ProjectionRound)
     ->ArgNames({"windows", "oneApp"})
     ->Unit(benchmark::kMicrosecond);
 
-// Seconds per window of one round: the rounds of a batch of about `batch` time.
+// Seconds per window of one round, averaged over a batch of rounds that lasts about `batch` (and
+// holds at least two rounds).
 double secondsPerWindow(const Desktop& d, std::chrono::milliseconds batch) {
   int calls = 0;
   double sink = 0;
@@ -128,10 +130,10 @@ double median(std::vector<double> samples) {
   return samples[samples.size() / 2];
 }
 
-// The per-window cost of each size and its ratio to the first size's. The sizes are measured in
-// turn, batch after batch, and each ratio is the median of the ratios of one turn: a machine whose
-// load changes while the program runs then slows all sizes of a turn alike instead of tilting the
-// comparison.
+// The per-window cost of each size and its ratio to the first size's. Every turn measures one batch
+// of each size, one after the other, and gives one ratio per size; the reported ratio is the
+// median over the turns. A machine whose load changes while the program runs then slows all sizes
+// of a turn alike instead of tilting the comparison.
 struct Linearity {
   std::vector<double> perWindow;  // median seconds per window, by size
   std::vector<double> ratio;      // median ratio to the first size, by size
@@ -166,7 +168,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 
-  constexpr int kTurns = 21;
+  constexpr int kTurns = 31;
   const std::vector<int> sizes{100, 1000, 10000};
   bool linear = true;
   for (bool oneApp : {false, true}) {
