@@ -2,17 +2,18 @@
 // window-server records, then judge every evidence with `state` and `matches`, and ask
 // `runningApp` for every app) at 100, 1,000 and 10,000 windows, spread over apps as on a desktop
 // and once all in one app. A round should grow linearly with the windows: the program prints the
-// per-window cost ratios against 100 windows and fails when one exceeds 1.5.
+// per-window cost ratios against 100 windows (sizes measured in turns, medians) and fails when one
+// exceeds 1.5.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <random>
 #include <unordered_map>
 #include <vector>
 
-#include "BenchRatios.hpp"
 #include "VidoDuro/Windows/WindowCatalogProjection.hpp"
 
 namespace {
@@ -107,10 +108,56 @@ BENCHMARK(BM_ProjectionRound)
     ->ArgNames({"windows", "oneApp"})
     ->Unit(benchmark::kMicrosecond);
 
-// Seconds per window: the median of repeated timed batches.
-double perWindowSeconds(int windows, bool oneApp) {
-  const Desktop d = desktop(windows, appsFor(windows, oneApp));
-  return vdbench::medianSecondsPerCall([&] { return round(d); }) / windows;
+// Seconds per window of one round, averaged over a batch of rounds that lasts about `batch` (and
+// holds at least two rounds).
+double secondsPerWindow(const Desktop& d, std::chrono::milliseconds batch) {
+  int calls = 0;
+  double sink = 0;
+  const auto start = std::chrono::steady_clock::now();
+  auto now = start;
+  while (calls < 2 || now - start < batch) {
+    sink += round(d);
+    ++calls;
+    now = std::chrono::steady_clock::now();
+  }
+  benchmark::DoNotOptimize(sink);
+  return std::chrono::duration<double>(now - start).count() / calls /
+         static_cast<double>(d.ax.size());
+}
+
+double median(std::vector<double> samples) {
+  std::sort(samples.begin(), samples.end());
+  return samples[samples.size() / 2];
+}
+
+// The per-window cost of each size and its ratio to the first size's. Every turn measures one batch
+// of each size, one after the other, and gives one ratio per size; the reported ratio is the
+// median over the turns. A machine whose load changes while the program runs then slows all sizes
+// of a turn alike instead of tilting the comparison.
+struct Linearity {
+  std::vector<double> perWindow;  // median seconds per window, by size
+  std::vector<double> ratio;      // median ratio to the first size, by size
+};
+
+Linearity linearity(const std::vector<int>& sizes, bool oneApp, int turns) {
+  std::vector<Desktop> desktops;
+  for (int n : sizes) desktops.push_back(desktop(n, appsFor(n, oneApp)));
+  std::vector<std::vector<double>> costs(sizes.size()), ratios(sizes.size());
+  for (int t = 0; t < turns; ++t) {
+    std::vector<double> turn;
+    for (const Desktop& d : desktops)
+      turn.push_back(secondsPerWindow(d, std::chrono::milliseconds(30)));
+    for (std::size_t s = 0; s < sizes.size(); ++s) {
+      costs[s].push_back(turn[s]);
+      ratios[s].push_back(turn[s] / turn[0]);
+    }
+  }
+  Linearity out;
+  for (std::size_t s = 0; s < sizes.size(); ++s) {
+    out.perWindow.push_back(median(costs[s]));
+    out.ratio.push_back(median(ratios[s]));
+  }
+  return out;
 }
 
 }  // namespace
@@ -121,18 +168,18 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 
+  constexpr int kTurns = 31;
+  const std::vector<int> sizes{100, 1000, 10000};
   bool linear = true;
   for (bool oneApp : {false, true}) {
-    const double base = perWindowSeconds(100, oneApp);
-    std::printf("\nprojection round cost per window, %s (median of 15 batches):\n",
-                oneApp ? "all in one app" : "spread over apps");
-    std::printf("  %6d windows: %8.1f ns per window\n", 100, base * 1e9);
-    for (int count : {1000, 10000}) {
-      const double cost = perWindowSeconds(count, oneApp);
-      const double ratio = cost / base;
-      linear = linear && ratio <= 1.5;
-      std::printf("  %6d windows: %8.1f ns per window, ratio to 100 windows %.2f (limit 1.5)\n",
-                  count, cost * 1e9, ratio);
+    const Linearity l = linearity(sizes, oneApp, kTurns);
+    std::printf("\nprojection round cost per window, %s (medians of %d turns):\n",
+                oneApp ? "all in one app" : "spread over apps", kTurns);
+    std::printf("  %6d windows: %8.1f ns per window\n", sizes[0], l.perWindow[0] * 1e9);
+    for (std::size_t s = 1; s < sizes.size(); ++s) {
+      linear = linear && l.ratio[s] <= 1.5;
+      std::printf("  %6d windows: %8.1f ns per window, ratio to %d windows %.2f (limit 1.5)\n",
+                  sizes[s], l.perWindow[s] * 1e9, sizes[0], l.ratio[s]);
     }
   }
   std::printf("%s\n", linear ? "linear: yes" : "linear: NO");

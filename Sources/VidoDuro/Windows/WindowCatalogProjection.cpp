@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -33,149 +34,178 @@ std::int32_t cellOf(double coordinate) {
   return static_cast<std::int32_t>(cell);
 }
 
-// Dense numbers for the processes of both lists, so the grid compares small integers. Listings
-// come app by app, so the last answer is kept at hand.
-class ProcessNumbers {
- public:
-  std::uint32_t of(const ProcessInstanceID& process) {
-    if (last_ && *last_ == process) return lastNumber_;
-    const auto it =
-        numbers_.try_emplace(process, static_cast<std::uint32_t>(numbers_.size())).first;
-    last_ = &it->first;
-    lastNumber_ = it->second;
-    return lastNumber_;
-  }
+// The final mixing step of a 64-bit hash: every input bit reaches every output bit.
+std::uint64_t mixed(std::uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDULL;
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53ULL;
+  h ^= h >> 33;
+  return h;
+}
 
- private:
-  std::unordered_map<ProcessInstanceID, std::uint32_t> numbers_;
-  const ProcessInstanceID* last_ = nullptr;  // node keys stay put while the map grows
-  std::uint32_t lastNumber_ = 0;
+// The smallest power of two that is at least `n` and 16.
+std::size_t powerOfTwoAtLeast(std::size_t n) {
+  std::size_t size = 16;
+  while (size < n) size *= 2;
+  return size;
+}
+
+// A process identity as two words, to compare and hash without a byte loop.
+struct ProcessKey {
+  std::uint64_t high = 0;
+  std::uint64_t low = 0;
+
+  explicit ProcessKey(const ProcessInstanceID& process) {
+    std::memcpy(&high, process.rawValue().bytes.data(), 8);
+    std::memcpy(&low, process.rawValue().bytes.data() + 8, 8);
+  }
+  ProcessKey() = default;
+
+  std::uint64_t hash() const { return mixed(high ^ mixed(low)); }
+  bool operator==(const ProcessKey&) const = default;
 };
 
-// The valid window-server frames in an open-addressing table keyed by (process, cell). The
-// frames of one cell lie side by side, in list order, copied with their capture times and
-// on-screen flags so that a lookup reads one slot and one run of nodes and touches no record.
+// The valid window-server frames, bucketed by a hash of (process, cell) into one array: the nodes
+// of a bucket lie side by side, and `begin_` gives where each bucket's run starts. A node carries
+// the frame and capture time it is judged on, so a lookup reads one offset and one short run and
+// touches no record. A bucket may also hold frames of other cells or processes; a lookup filters
+// them by process and nearness, which is the rule itself, so that costs nothing in exactness.
 class FrameGrid {
  public:
-  struct Node {
+  // One cache line each, so a lookup that meets a frame reads one line for it.
+  struct alignas(64) Node {
     Rect frame;
+    ProcessKey process;
     double capturedAt;
     std::uint32_t record;  // index in the list
     std::optional<bool> isOnScreen;
   };
 
-  FrameGrid(const std::vector<CGWindowRecord>& records, const std::vector<std::uint32_t>& process) {
-    std::size_t capacity = 16;
-    while (capacity < 2 * records.size()) capacity *= 2;
-    slots_.assign(capacity, Slot{});
-    mask_ = capacity - 1;
-    // Count the frames per cell, give each cell its run, then fill the runs in list order.
-    std::vector<std::uint32_t> slotOf(records.size(), kNone);
+  explicit FrameGrid(const std::vector<CGWindowRecord>& records) {
+    const std::size_t buckets = powerOfTwoAtLeast(records.size());
+    mask_ = buckets - 1;
+    begin_.assign(buckets + 1, 0);
+    // Count the frames per bucket, turn the counts into run starts, fill the runs in list order
+    // (moving each start to its run's end), then shift the starts back into place.
+    std::vector<std::uint32_t> bucketOf(records.size(), kNone);  // kNone: invalid, left out
     for (std::size_t i = 0; i < records.size(); ++i) {
-      const Rect& frame = records[i].frame;
-      if (!isValid(frame)) continue;
-      const Key key = homeKey(process[i], frame);
-      const std::size_t at = probe(key);
-      slots_[at].key = key;
-      ++slots_[at].count;
-      slotOf[i] = static_cast<std::uint32_t>(at);
-    }
-    std::uint32_t begin = 0;
-    for (Slot& slot : slots_) {
-      slot.begin = begin;
-      begin += slot.count;
-      slot.count = 0;
-    }
-    nodes_.resize(begin);
-    for (std::size_t i = 0; i < records.size(); ++i) {
-      if (slotOf[i] == kNone) continue;
-      Slot& slot = slots_[slotOf[i]];
       const CGWindowRecord& r = records[i];
-      nodes_[slot.begin + slot.count++] =
-          Node{r.frame, r.capturedAt, static_cast<std::uint32_t>(i), r.isOnScreen};
+      if (!isValid(r.frame)) continue;
+      const std::uint32_t b =
+          bucket(ProcessKey(r.process).hash(), cellOf(r.frame.origin.x), cellOf(r.frame.origin.y));
+      bucketOf[i] = b;
+      ++begin_[b + 1];
     }
+    for (std::size_t b = 0; b < buckets; ++b) begin_[b + 1] += begin_[b];
+    nodes_.resize(begin_[buckets]);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      if (bucketOf[i] == kNone) continue;
+      const CGWindowRecord& r = records[i];
+      nodes_[begin_[bucketOf[i]]++] = Node{r.frame, ProcessKey(r.process), r.capturedAt,
+                                           static_cast<std::uint32_t>(i), r.isOnScreen};
+    }
+    for (std::size_t b = buckets; b > 0; --b) begin_[b] = begin_[b - 1];
+    begin_[0] = 0;
   }
 
-  // Cache hints for a lookup to come around `frame`, in two stages some records apart: the first
-  // fetches the slot of the frame's own cell, the second the nodes that slot names. They change
-  // nothing; a large list spends most of its time waiting for memory otherwise.
-  void prefetchSlot(std::uint32_t process, const Rect& frame) const {
-    __builtin_prefetch(&slots_[home(homeKey(process, frame))]);
-  }
-  void prefetchNodes(std::uint32_t process, const Rect& frame) const {
-    const Slot& slot = slots_[home(homeKey(process, frame))];
-    if (slot.count > 0) __builtin_prefetch(&nodes_[slot.begin]);
-  }
-
-  // Calls visit(node) for every valid frame of `process` in the cells around `frame`, each cell
-  // once.
-  template <class Visit>
-  void around(std::uint32_t process, const Rect& frame, Visit&& visit) const {
-    std::int32_t columns[3], rows[3];
+  // The buckets holding the frames that may be near `frame` (those of `process` whose origins
+  // lie in the cells around its origin), each once: cells whose hashes meet share a bucket.
+  struct Lookup {
+    ProcessKey process;
+    int count = 0;
+    std::uint32_t buckets[4] = {};
+  };
+  Lookup lookup(const ProcessInstanceID& process, const Rect& frame) const {
+    Lookup l;
+    l.process = ProcessKey(process);
+    const std::uint64_t hash = l.process.hash();
+    std::int32_t columns[2], rows[2];
     const int columnCount = cellsAround(frame.origin.x, columns);
     const int rowCount = cellsAround(frame.origin.y, rows);
     for (int c = 0; c < columnCount; ++c) {
       for (int r = 0; r < rowCount; ++r) {
-        const Slot& slot = slots_[probe(Key{columns[c], rows[r], process})];
-        for (std::uint32_t n = slot.begin, end = slot.begin + slot.count; n < end; ++n)
-          visit(nodes_[n]);
+        const std::uint32_t b = bucket(hash, columns[c], rows[r]);
+        if (std::find(l.buckets, l.buckets + l.count, b) == l.buckets + l.count)
+          l.buckets[l.count++] = b;
+      }
+    }
+    return l;
+  }
+
+  // Cache hints for a lookup to come, in two stages some records apart: the first fetches where
+  // the buckets' runs start, the second the runs. They change nothing; a large list spends most
+  // of its time waiting for memory otherwise.
+  void prefetchStarts(const Lookup& l) const {
+    for (int k = 0; k < l.count; ++k) __builtin_prefetch(&begin_[l.buckets[k]]);
+  }
+  void prefetchNodes(const Lookup& l) const {
+    for (int k = 0; k < l.count; ++k) {
+      const std::uint32_t start = begin_[l.buckets[k]];
+      if (start < begin_[l.buckets[k] + 1]) __builtin_prefetch(&nodes_[start]);
+    }
+  }
+
+  // Calls visit(node) for every valid frame of the lookup's process in its buckets.
+  template <class Visit>
+  void visit(const Lookup& l, Visit&& visit) const {
+    for (int k = 0; k < l.count; ++k) {
+      for (std::uint32_t n = begin_[l.buckets[k]], end = begin_[l.buckets[k] + 1]; n < end; ++n) {
+        if (nodes_[n].process == l.process) visit(nodes_[n]);
       }
     }
   }
 
  private:
-  struct Key {
-    std::int32_t column = 0;
-    std::int32_t row = 0;
-    std::uint32_t process = 0;
-    bool operator==(const Key&) const = default;
-  };
-  struct Slot {
-    Key key;
-    std::uint32_t begin = 0;  // the cell's run in nodes_
-    std::uint32_t count = 0;  // 0: empty
-  };
-
-  static Key homeKey(std::uint32_t process, const Rect& frame) {
-    return Key{cellOf(frame.origin.x), cellOf(frame.origin.y), process};
+  // The distinct cells of coordinate - kReach and coordinate + kReach, in order: the cells are
+  // wider than 2 * kReach, so there are at most two and the coordinate's own is one of them.
+  static int cellsAround(double coordinate, std::int32_t (&cells)[2]) {
+    cells[0] = cellOf(coordinate - kReach);
+    cells[1] = cellOf(coordinate + kReach);
+    return cells[0] == cells[1] ? 1 : 2;
   }
 
-  // The distinct cells of coordinate - kReach, coordinate and coordinate + kReach, in order.
-  static int cellsAround(double coordinate, std::int32_t (&cells)[3]) {
-    int count = 0;
-    for (double v : {coordinate - kReach, coordinate, coordinate + kReach}) {
-      const std::int32_t cell = cellOf(v);
-      if (count == 0 || cells[count - 1] != cell) cells[count++] = cell;
-    }
-    return count;
+  // `processHash` is the process key's hash.
+  std::uint32_t bucket(std::uint64_t processHash, std::int32_t column, std::int32_t row) const {
+    const std::uint64_t cell =
+        (static_cast<std::uint64_t>(static_cast<std::uint32_t>(column)) << 32) |
+        static_cast<std::uint32_t>(row);
+    return static_cast<std::uint32_t>(mixed(cell ^ processHash) & mask_);
   }
 
-  // The slot holding `key`, or the empty slot where it would go. The table is at least twice as
-  // large as the frames, so probing always ends.
-  std::size_t probe(const Key& key) const {
-    for (std::size_t at = home(key);; at = (at + 1) & mask_) {
-      const Slot& slot = slots_[at];
-      if (slot.count == 0 || slot.key == key) return at;
-    }
-  }
-
-  // Where probing for `key` starts.
-  std::size_t home(const Key& key) const {
-    std::uint64_t h = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(key.column)) << 32) |
-                      static_cast<std::uint32_t>(key.row);
-    h = (h ^ (h >> 33)) * 0xFF51AFD7ED558CCDULL + key.process;
-    h = (h ^ (h >> 33)) * 0xC4CEB9FE1A85EC53ULL;
-    h ^= h >> 33;
-    return static_cast<std::size_t>(h) & mask_;
-  }
-
-  std::vector<Slot> slots_;
   std::size_t mask_ = 0;
-  std::vector<Node> nodes_;  // the valid frames, cell by cell
+  std::vector<std::uint32_t> begin_;  // the runs of the buckets in nodes_, one past the last too
+  std::vector<Node> nodes_;           // the valid frames, bucket by bucket
 };
 
 // A finite age in 0 ... maxCaptureAge; -0 compares equal to 0.
 bool freshAge(double age) { return std::isfinite(age) && age >= 0 && age <= maxCaptureAge; }
+
+// The position in `among` of the one display that holds most of `rect`, as `display` describes.
+std::optional<std::size_t> displayIndex(const Rect& rect,
+                                        const std::vector<CatalogDisplay>& among) {
+  if (!isValid(rect) || among.empty()) return std::nullopt;
+  double bestArea = 0;
+  std::optional<std::size_t> best;
+  bool tie = false;
+  for (std::size_t i = 0; i < among.size(); ++i) {
+    const Rect& bounds = among[i].bounds;
+    if (!isValid(bounds)) continue;
+    const Rect shared = rect.intersection(bounds);
+    if (shared.isNull() || !(shared.size.width > 0) || !(shared.size.height > 0)) continue;
+    const double area = shared.size.width * shared.size.height;
+    if (!std::isfinite(area)) return std::nullopt;
+    if (area > bestArea) {
+      bestArea = area;
+      best = i;
+      tie = false;
+    } else if (area == bestArea) {
+      tie = true;
+    }
+  }
+  if (tie) return std::nullopt;
+  return best;
+}
 
 }  // namespace
 
@@ -197,26 +227,9 @@ bool areNear(const Rect& a, const Rect& b) {
 }
 
 std::optional<std::string> display(const Rect& rect, const std::vector<CatalogDisplay>& among) {
-  if (!isValid(rect) || among.empty()) return std::nullopt;
-  double bestArea = 0;
-  const CatalogDisplay* best = nullptr;
-  bool tie = false;
-  for (const CatalogDisplay& d : among) {
-    if (!isValid(d.bounds)) continue;
-    const Rect shared = rect.intersection(d.bounds);
-    if (shared.isNull() || !(shared.size.width > 0) || !(shared.size.height > 0)) continue;
-    const double area = shared.size.width * shared.size.height;
-    if (!std::isfinite(area)) return std::nullopt;
-    if (area > bestArea) {
-      bestArea = area;
-      best = &d;
-      tie = false;
-    } else if (area == bestArea) {
-      tie = true;
-    }
-  }
-  if (tie || best == nullptr) return std::nullopt;
-  return best->uuid;
+  const std::optional<std::size_t> index = displayIndex(rect, among);
+  if (!index) return std::nullopt;
+  return among[*index].uuid;
 }
 
 std::unordered_map<WindowActionToken, WindowLocationEvidence> join(
@@ -224,49 +237,76 @@ std::unordered_map<WindowActionToken, WindowLocationEvidence> join(
     const CatalogStamp& stamp, const std::vector<CatalogDisplay>& displays, double now) {
   std::unordered_map<WindowActionToken, WindowLocationEvidence> out;
   if (ax.empty() || cg.empty()) return out;
-  ProcessNumbers numbers;
-  std::vector<std::uint32_t> cgProcess(cg.size());
-  for (std::size_t j = 0; j < cg.size(); ++j) cgProcess[j] = numbers.of(cg[j].process);
-  const FrameGrid grid(cg, cgProcess);
+  const FrameGrid grid(cg);
 
-  // One pass over every Accessibility record, fresh or not: its window-server candidate, and for
-  // each window-server window how many Accessibility windows claim it (counted up to 2). The
-  // candidate's facts are copied so the second pass reads in list order.
-  struct Match {
-    std::uint32_t index = kNone;  // kNone: no candidate; kAmbiguous: more than one
-    FrameGrid::Node node{};
+  // One pass over every Accessibility record, fresh or not: for each window-server window, how
+  // many Accessibility windows claim it (counted up to 2), and for each fresh Accessibility window
+  // with exactly one candidate what its entry needs, so that what follows reads no record.
+  struct Candidate {
+    Uuid token;
+    double axCapturedAt = 0;
+    double cgCapturedAt = 0;
+    std::uint32_t record = 0;
+    std::uint32_t display = kNone;  // position in `displays`; kNone: none
+    std::optional<bool> isOnScreen;
   };
-  constexpr std::uint32_t kAmbiguous = kNone - 1;
-  std::vector<Match> matches(ax.size());
+  std::vector<Candidate> candidates;
+  candidates.reserve(ax.size());
   std::vector<std::uint8_t> claims(cg.size(), 0);
-  std::vector<std::uint32_t> axProcess(ax.size());
-  for (std::size_t i = 0; i < ax.size(); ++i) axProcess[i] = numbers.of(ax[i].process);
-  constexpr std::size_t kAhead = 8;
+  // The lookups run ahead of the records they are for, so that their memory is on its way.
+  constexpr std::size_t kAhead = 16, kRing = 64;
+  static_assert(kRing > 2 * kAhead && (kRing & (kRing - 1)) == 0);
+  FrameGrid::Lookup ahead[kRing];
+  const auto prepare = [&](std::size_t i) {
+    FrameGrid::Lookup& l = ahead[i % kRing];
+    l = isValid(ax[i].frame) ? grid.lookup(ax[i].process, ax[i].frame) : FrameGrid::Lookup{};
+    grid.prefetchStarts(l);
+  };
+  for (std::size_t i = 0; i < std::min(ax.size(), 2 * kAhead); ++i) prepare(i);
+  for (std::size_t i = 0; i < std::min(ax.size(), kAhead); ++i) grid.prefetchNodes(ahead[i]);
   for (std::size_t i = 0; i < ax.size(); ++i) {
-    if (i + 2 * kAhead < ax.size())
-      grid.prefetchSlot(axProcess[i + 2 * kAhead], ax[i + 2 * kAhead].frame);
-    if (i + kAhead < ax.size()) grid.prefetchNodes(axProcess[i + kAhead], ax[i + kAhead].frame);
-    const Rect& frame = ax[i].frame;
-    if (!isValid(frame)) continue;
-    Match& m = matches[i];
-    grid.around(axProcess[i], frame, [&](const FrameGrid::Node& node) {
-      if (!areNear(frame, node.frame)) return;
+    if (i + 2 * kAhead < ax.size()) prepare(i + 2 * kAhead);
+    if (i + kAhead < ax.size()) grid.prefetchNodes(ahead[(i + kAhead) % kRing]);
+    const AXWindowRecord& a = ax[i];
+    const FrameGrid::Node* only = nullptr;
+    int found = 0;
+    grid.visit(ahead[i % kRing], [&](const FrameGrid::Node& node) {
+      if (!areNear(a.frame, node.frame)) return;
       if (claims[node.record] < 2) ++claims[node.record];
-      m.index = m.index == kNone ? node.record : kAmbiguous;
-      m.node = node;
+      ++found;
+      only = &node;
     });
+    if (found != 1 || !isFresh(a.capturedAt, now)) continue;
+    // A display list cannot outgrow 32 bits of positions in memory.
+    const std::optional<std::size_t> on = displayIndex(only->frame, displays);
+    candidates.push_back(Candidate{a.token.rawValue(), a.capturedAt, only->capturedAt, only->record,
+                                   on ? static_cast<std::uint32_t>(*on) : kNone, only->isOnScreen});
   }
 
-  out.reserve(ax.size());
-  for (std::size_t i = 0; i < ax.size(); ++i) {
-    const AXWindowRecord& a = ax[i];
-    const Match& m = matches[i];
-    if (m.index == kNone || m.index == kAmbiguous || !isFresh(a.capturedAt, now)) continue;
-    // Exactly one Accessibility window (this one) may claim the window-server window.
-    if (claims[m.index] != 1 || !isFresh(m.node.capturedAt, now)) continue;
-    out.insert_or_assign(a.token,
-                         WindowLocationEvidence{display(m.node.frame, displays), m.node.isOnScreen,
-                                                a.capturedAt, m.node.capturedAt, stamp});
+  // Exactly one Accessibility window (this one) may claim the window-server window, whose capture
+  // must be fresh. The entries go in bucket by bucket of the map, in list order within a bucket
+  // (a later token replaces an earlier one): every insertion then meets only the entries it just
+  // made instead of wandering over the whole map.
+  std::size_t kept = 0;
+  for (const Candidate& c : candidates) {
+    if (claims[c.record] == 1 && isFresh(c.cgCapturedAt, now)) candidates[kept++] = c;
+  }
+  out.reserve(kept);
+  const std::size_t buckets = out.bucket_count();
+  std::vector<std::uint32_t> start(buckets + 1, 0), bucketOf(kept);
+  for (std::size_t k = 0; k < kept; ++k) {
+    bucketOf[k] = static_cast<std::uint32_t>(out.bucket(WindowActionToken(candidates[k].token)));
+    ++start[bucketOf[k] + 1];
+  }
+  for (std::size_t b = 0; b < buckets; ++b) start[b + 1] += start[b];
+  std::vector<Candidate> sorted(kept);
+  for (std::size_t k = 0; k < kept; ++k) sorted[start[bucketOf[k]]++] = candidates[k];
+  for (const Candidate& c : sorted) {
+    std::optional<std::string> on;
+    if (c.display != kNone) on = displays[c.display].uuid;
+    out.insert_or_assign(
+        WindowActionToken(c.token),
+        WindowLocationEvidence{std::move(on), c.isOnScreen, c.axCapturedAt, c.cgCapturedAt, stamp});
   }
   return out;
 }
@@ -319,7 +359,7 @@ RunningAppFilterDecision runningApp(const ProcessInstanceID& process,
       uncertain = true;
       continue;
     }
-    const std::optional<std::string> on = display(record.frame, displays);
+    const std::optional<std::size_t> on = displayIndex(record.frame, displays);
     if (filter.displayUUID && !on) {
       uncertain = true;
       continue;
@@ -328,7 +368,7 @@ RunningAppFilterDecision runningApp(const ProcessInstanceID& process,
       uncertain = true;
       continue;
     }
-    const bool onDisplay = !filter.displayUUID || on == filter.displayUUID;
+    const bool onDisplay = !filter.displayUUID || displays[*on].uuid == *filter.displayUUID;
     const bool onDesktop = !filter.onCurrentDesktops || *record.isOnScreen;
     if (onDisplay && onDesktop) return RunningAppFilterDecision::include;
   }
