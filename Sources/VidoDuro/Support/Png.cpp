@@ -87,6 +87,9 @@ std::optional<Image> decodeRgba(std::span<const std::uint8_t> bytes, std::uint32
   Image image{ihdr.width, ihdr.height, Bytes(size)};
   if (spng_decode_image(ctx.get(), image.rgba.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS) != 0)
     return std::nullopt;
+  // The image can be complete before the last IDAT chunk is: reading on to IEND checks its CRC
+  // and the chunks after it, so a damaged or cut-off file is never taken as whole.
+  if (spng_decode_chunks(ctx.get()) != 0) return std::nullopt;
   return image;
 }
 

@@ -3,6 +3,7 @@
 #include <turbojpeg.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -45,7 +46,7 @@ Pattern quadrants(std::uint32_t width, std::uint32_t height) {
   };
 }
 
-Bytes png(std::uint32_t width, std::uint32_t height, const Pattern& pattern) {
+Bytes pngImage(std::uint32_t width, std::uint32_t height, const Pattern& pattern) {
   Bytes rgba;
   rgba.reserve(std::size_t{width} * height * 4);
   for (std::uint32_t y = 0; y < height; ++y) {
@@ -105,8 +106,24 @@ Bytes withChunk(const Bytes& png, std::string_view type, const Bytes& data) {
   return out;
 }
 
-Bytes jpeg(std::uint32_t width, std::uint32_t height, const Pattern& pattern, JpegKind kind,
-           int quality) {
+Bytes pngWithDeclaredSize(const Bytes& png, std::uint32_t width, std::uint32_t height) {
+  Bytes ihdr(png.begin() + 16, png.begin() + 29);
+  ihdr[0] = static_cast<std::uint8_t>(width >> 24);
+  ihdr[1] = static_cast<std::uint8_t>(width >> 16);
+  ihdr[2] = static_cast<std::uint8_t>(width >> 8);
+  ihdr[3] = static_cast<std::uint8_t>(width);
+  ihdr[4] = static_cast<std::uint8_t>(height >> 24);
+  ihdr[5] = static_cast<std::uint8_t>(height >> 16);
+  ihdr[6] = static_cast<std::uint8_t>(height >> 8);
+  ihdr[7] = static_cast<std::uint8_t>(height);
+  const Bytes piece = chunk("IHDR", ihdr);
+  Bytes out = png;
+  std::copy(piece.begin(), piece.end(), out.begin() + 8);
+  return out;
+}
+
+Bytes jpegImage(std::uint32_t width, std::uint32_t height, const Pattern& pattern, JpegKind kind,
+                int quality) {
   std::unique_ptr<void, decltype(&tjDestroy)> handle(tjInitCompress(), &tjDestroy);
   if (!handle) throw std::runtime_error("tjInitCompress");
   const bool cmyk = kind == JpegKind::cmyk;
@@ -167,7 +184,7 @@ Bytes withExifOrientation(const Bytes& jpeg, std::uint16_t orientation, bool big
   return withSegment(jpeg, 0xE1, payload);
 }
 
-Bytes withDeclaredSize(const Bytes& jpeg, std::uint16_t width, std::uint16_t height) {
+Bytes jpegWithDeclaredSize(const Bytes& jpeg, std::uint16_t width, std::uint16_t height) {
   Bytes out = jpeg;
   for (std::size_t at = 2; at + 9 < out.size();) {
     if (out[at] != 0xFF) break;
