@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <stdexcept>
 
@@ -12,6 +13,10 @@
 
 namespace vidoduro::testimages {
 namespace {
+
+void append(Bytes& out, std::initializer_list<std::uint8_t> bytes) {
+  for (const std::uint8_t b : bytes) out.push_back(b);
+}
 
 void put32(Bytes& out, std::uint32_t v) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
@@ -52,7 +57,7 @@ Bytes pngImage(std::uint32_t width, std::uint32_t height, const Pattern& pattern
   for (std::uint32_t y = 0; y < height; ++y) {
     for (std::uint32_t x = 0; x < width; ++x) {
       const Rgba c = pattern(x, y);
-      rgba.insert(rgba.end(), {c.r, c.g, c.b, c.a});
+      append(rgba, {c.r, c.g, c.b, c.a});
     }
   }
   auto encoded = png::encodeRgba(width, height, rgba);
@@ -62,8 +67,9 @@ Bytes pngImage(std::uint32_t width, std::uint32_t height, const Pattern& pattern
 
 Bytes chunk(std::string_view type, const Bytes& data) {
   Bytes out;
+  out.reserve(data.size() + 12);
   put32(out, static_cast<std::uint32_t>(data.size()));
-  out.insert(out.end(), type.begin(), type.end());
+  for (const char c : type) out.push_back(static_cast<std::uint8_t>(c));
   out.insert(out.end(), data.begin(), data.end());
   uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type.data()), 4);
   if (!data.empty()) crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
@@ -91,7 +97,7 @@ Bytes rawPng(std::uint32_t width, std::uint32_t height, std::uint8_t colourType,
   Bytes ihdr;
   put32(ihdr, width);
   put32(ihdr, height);
-  ihdr.insert(ihdr.end(), {bitDepth, colourType, 0, 0, interlace});
+  append(ihdr, {bitDepth, colourType, 0, 0, interlace});
   const Bytes parts[] = {chunk("IHDR", ihdr),
                          colourType == 3 ? chunk("PLTE", {200, 40, 40}) : Bytes{},
                          chunk("IDAT", packed), chunk("IEND", {})};
@@ -132,11 +138,10 @@ Bytes jpegImage(std::uint32_t width, std::uint32_t height, const Pattern& patter
     for (std::uint32_t x = 0; x < width; ++x) {
       const Rgba c = pattern(x, y);
       if (cmyk)
-        pixels.insert(pixels.end(),
-                      {static_cast<std::uint8_t>(255 - c.r), static_cast<std::uint8_t>(255 - c.g),
-                       static_cast<std::uint8_t>(255 - c.b), 0});
+        append(pixels, {static_cast<std::uint8_t>(255 - c.r), static_cast<std::uint8_t>(255 - c.g),
+                        static_cast<std::uint8_t>(255 - c.b), 0});
       else
-        pixels.insert(pixels.end(), {c.r, c.g, c.b});
+        append(pixels, {c.r, c.g, c.b});
     }
   }
   unsigned char* out = nullptr;
@@ -154,9 +159,9 @@ Bytes jpegImage(std::uint32_t width, std::uint32_t height, const Pattern& patter
 Bytes exifTiff(std::uint16_t orientation, bool bigEndian) {
   Bytes tiff;
   if (bigEndian)
-    tiff.insert(tiff.end(), {'M', 'M', 0, 42});
+    append(tiff, {'M', 'M', 0, 42});
   else
-    tiff.insert(tiff.end(), {'I', 'I', 42, 0});
+    append(tiff, {'I', 'I', 42, 0});
   put32(tiff, 8, bigEndian);            // offset of IFD0
   put16(tiff, 1, bigEndian);            // one entry
   put16(tiff, 0x0112, bigEndian);       // orientation
