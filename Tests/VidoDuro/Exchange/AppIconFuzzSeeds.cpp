@@ -3,7 +3,6 @@
 //   --gtest_filter='AppIconFuzzSeeds*'
 // Skipped unless that variable names the corpus folder.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -41,12 +40,9 @@ Bytes cut(Bytes bytes, std::size_t keep) {
 }
 
 Bytes zTxtOf(std::size_t inflated) {
-  const Bytes zeros(inflated, 0);
-  uLongf size = compressBound(static_cast<uLong>(zeros.size()));
-  Bytes packed(size);
-  compress2(packed.data(), &size, zeros.data(), static_cast<uLong>(zeros.size()), 9);
   Bytes data = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 0};
-  data.insert(data.end(), packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(size));
+  const Bytes packed = zlibOfZeros(inflated);
+  data.insert(data.end(), packed.begin(), packed.end());
   return data;
 }
 

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <optional>
 #include <string>
@@ -333,24 +332,8 @@ TEST(AppIconBombs, StayBounded) {
   const Bytes base = pngImage(16, 16, solid({1, 2, 3, 255}));
   // A zTXt chunk that inflates to 100 MB, and a chunk that declares 100 MB it does not hold.
   Bytes zbomb = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 0};
-  {
-    z_stream z{};
-    ASSERT_EQ(deflateInit(&z, 9), Z_OK);
-    const Bytes zeros(1u << 20, 0);
-    Bytes out(1u << 16);
-    for (int i = 0; i < 100; ++i) {
-      z.next_in = const_cast<Bytef*>(zeros.data());
-      z.avail_in = static_cast<uInt>(zeros.size());
-      const int flush = i == 99 ? Z_FINISH : Z_NO_FLUSH;
-      do {
-        z.next_out = out.data();
-        z.avail_out = static_cast<uInt>(out.size());
-        deflate(&z, flush);
-        zbomb.insert(zbomb.end(), out.data(), z.next_out);
-      } while (z.avail_out == 0);
-    }
-    deflateEnd(&z);
-  }
+  const Bytes inflatesTo100MB = zlibOfZeros(100u << 20);
+  zbomb.insert(zbomb.end(), inflatesTo100MB.begin(), inflatesTo100MB.end());
   Bytes declaredHuge = withChunk(base, "tEXt", text("Comment\0x"));
   declaredHuge[33] = 0x06;  // length 0x06000009: more than the file holds
   Bytes manyExif = jpegImage(64, 32, quadrants(64, 32));
@@ -380,12 +363,24 @@ TEST(AppIconBombs, StayBounded) {
     repeated.insert(repeated.end(), {0xFF, 0xD9});
     scans = repeated;
   }
+  // Image data of a 4000 x 4000 grey picture followed by 60 MB more zeros in the same stream.
+  Bytes idatBomb;
+  {
+    const Bytes header = rawPng(4000, 4000, 0, 1);
+    idatBomb.assign(header.begin(), header.begin() + 33);
+    const Bytes packed = zlibOfZeros(60u << 20);
+    const Bytes data = chunk("IDAT", packed), end = chunk("IEND", {});
+    idatBomb.insert(idatBomb.end(), data.begin(), data.end());
+    idatBomb.insert(idatBomb.end(), end.begin(), end.end());
+  }
   struct Row {
     const char* name;
     Bytes source;
     std::optional<Case> expected;
   };
   const std::vector<Row> rows{
+      // Decoding stops at the declared size; the stream's excess is never inflated into memory.
+      {"IDAT inflating far past the declared size", idatBomb, std::nullopt},
       // Metadata beyond the decoder's caps is refused rather than inflated.
       {"zTXt bomb", withChunk(base, "zTXt", zbomb), Case::invalidImage},
       {"chunk declaring 100 MB", declaredHuge, Case::invalidImage},

@@ -77,6 +77,29 @@ Bytes chunk(std::string_view type, const Bytes& data) {
   return out;
 }
 
+Bytes zlibOfZeros(std::size_t count) {
+  z_stream z{};
+  if (deflateInit(&z, 9) != Z_OK) throw std::runtime_error("zlib");
+  const Bytes zeros(std::min<std::size_t>(count, 1u << 20), 0);
+  Bytes packed, out(1u << 16);
+  std::size_t left = count;
+  do {
+    const std::size_t piece = std::min(left, zeros.size());
+    left -= piece;
+    z.next_in = const_cast<Bytef*>(zeros.data());
+    z.avail_in = static_cast<uInt>(piece);
+    const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      z.next_out = out.data();
+      z.avail_out = static_cast<uInt>(out.size());
+      deflate(&z, flush);
+      packed.insert(packed.end(), out.data(), z.next_out);
+    } while (z.avail_out == 0);
+  } while (left > 0);
+  deflateEnd(&z);
+  return packed;
+}
+
 Bytes rawPng(std::uint32_t width, std::uint32_t height, std::uint8_t colourType,
              std::uint8_t bitDepth, std::uint8_t interlace, std::uint8_t value) {
   const unsigned channels = colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;

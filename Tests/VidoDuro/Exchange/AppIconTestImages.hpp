@@ -32,6 +32,8 @@ Bytes rawPng(std::uint32_t width, std::uint32_t height, std::uint8_t colourType,
 Bytes withChunk(const Bytes& png, std::string_view type, const Bytes& data);
 // The PNG with the size in its IHDR replaced (and the CRC mended), its image data untouched.
 Bytes pngWithDeclaredSize(const Bytes& png, std::uint32_t width, std::uint32_t height);
+// A zlib stream of `count` zero bytes, compressed in pieces so that the zeros are never held.
+Bytes zlibOfZeros(std::size_t count);
 // One PNG chunk (length, type, data, CRC).
 Bytes chunk(std::string_view type, const Bytes& data);
 
