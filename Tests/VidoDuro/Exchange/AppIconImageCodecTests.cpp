@@ -322,6 +322,12 @@ TEST(AppIconOrientation, DamagedExifIsIgnored) {
     payload.insert(payload.end(), row.tiff.begin(), row.tiff.end());
     expectUpright(AppIconImageCodec::normalize(withSegment(upright, 0xE1, payload), true));
   }
+  // A PNG's eXIf chunk likewise.
+  const Bytes uprightPng = pngImage(64, 32, quadrants(64, 32));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string("eXIf ") + row.name);
+    expectUpright(AppIconImageCodec::normalize(withChunk(uprightPng, "eXIf", row.tiff), true));
+  }
   // An APP1 segment whose length runs past the file leaves no frame header to read.
   Bytes runaway = withSegment(upright, 0xE1, text(std::string("Exif\0\0", 6)));
   runaway[4] = 0xFF;
