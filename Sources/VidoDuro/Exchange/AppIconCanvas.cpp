@@ -36,32 +36,32 @@ std::size_t storedIndex(std::uint16_t orientation, std::uint32_t x, std::uint32_
                         std::uint32_t sw, std::uint32_t sh) {
   std::uint32_t sx = x, sy = y;
   switch (orientation) {
-    case 2:
+    case 2:  // mirrored left to right
       sx = sw - 1 - x;
-      break;  // mirrored left to right
-    case 3:
+      break;
+    case 3:  // turned half way
       sx = sw - 1 - x;
       sy = sh - 1 - y;
-      break;  // turned half way
-    case 4:
+      break;
+    case 4:  // mirrored top to bottom
       sy = sh - 1 - y;
-      break;  // mirrored top to bottom
-    case 5:
+      break;
+    case 5:  // transposed
       sx = y;
       sy = x;
-      break;  // transposed
-    case 6:
+      break;
+    case 6:  // to be turned clockwise
       sx = y;
       sy = sh - 1 - x;
-      break;  // to be turned clockwise
-    case 7:
+      break;
+    case 7:  // transversed
       sx = sw - 1 - y;
       sy = sh - 1 - x;
-      break;  // transversed
-    case 8:
+      break;
+    case 8:  // to be turned anticlockwise
       sx = sw - 1 - y;
       sy = x;
-      break;  // to be turned anticlockwise
+      break;
     default:
       break;
   }
