@@ -101,10 +101,14 @@ std::optional<png::Image> thumbnail(const png::Image& decoded, std::uint16_t ori
   } else {
     scaled = png::Image{size.width, size.height, Bytes(std::size_t{size.width} * size.height * 4)};
     // sRGB-aware, with channel 3 as alpha so that colour under transparency does not bleed.
-    if (stbir_resize_uint8_srgb(decoded.rgba.data(), static_cast<int>(decoded.width),
-                                static_cast<int>(decoded.height), 0, scaled.rgba.data(),
-                                static_cast<int>(size.width), static_cast<int>(size.height), 0, 4,
-                                3, 0) != 1) {
+    // Reductions of 2x and more average whole areas (box filter): no ringing, and a cost that
+    // grows with the ratio far more slowly than the default filter's wider kernel.
+    const bool large = decoded.width >= 2 * size.width && decoded.height >= 2 * size.height;
+    if (stbir_resize_uint8_generic(
+            decoded.rgba.data(), static_cast<int>(decoded.width), static_cast<int>(decoded.height),
+            0, scaled.rgba.data(), static_cast<int>(size.width), static_cast<int>(size.height), 0,
+            4, 3, 0, STBIR_EDGE_CLAMP, large ? STBIR_FILTER_BOX : STBIR_FILTER_DEFAULT,
+            STBIR_COLORSPACE_SRGB, nullptr) != 1) {
       return std::nullopt;
     }
   }
