@@ -2,12 +2,15 @@
 // all-or-nothing edits of one tab.
 #include <algorithm>
 #include <limits>
+#include <new>
 #include <numeric>
 #include <utility>
 
+#include "VidoDuro/Exchange/AppIconAssignmentError.hpp"
 #include "VidoDuro/Settings/DockSettings.hpp"
 #include "VidoDuro/Storage/LegacyIdentityContext.hpp"
 #include "VidoDuro/Storage/SettingsStore.hpp"
+#include "VidoDuro/Support/Base64.hpp"
 
 namespace vidoduro {
 
@@ -75,6 +78,53 @@ std::set<std::string> DockSettings::appIconReferences() const {
 void DockSettings::reclaimAppIconAssets(const std::optional<std::set<std::string>>& referencedBy) {
   const std::set<std::string> keep = referencedBy ? *referencedBy : appIconReferences();
   std::erase_if(appIconAssets, [&](const auto& entry) { return keep.count(entry.first) == 0; });
+}
+
+void DockSettings::setAppIcon(const std::optional<PreparedAppIconAsset>& asset, const Uuid& itemID,
+                              const ContentContext& in) {
+  using Case = AppIconAssignmentError::Case;
+  DockSettings copy = *this;
+  copy.updateLayout(in, [&](DockLayout& layout) {
+    const std::vector<DockItem> all = layout.allItems();
+    const auto found = std::find_if(all.begin(), all.end(),
+                                    [&](const DockItem& item) { return item.id == itemID; });
+    if (found == all.end()) throw AppIconAssignmentError(Case::missingItem);
+    if (found->kind != DockItemKind::app) throw AppIconAssignmentError(Case::notAnApp);
+    // The same walk as allItems, so the item changed is the one found.
+    bool changed = false;
+    const auto assign = [&](DockItem& item) {
+      if (changed || item.id != itemID) return;
+      if (asset)
+        item.iconAssetID = asset->id;
+      else
+        item.iconAssetID.reset();
+      changed = true;
+    };
+    for (DockItem& item : layout.items) {
+      assign(item);
+      if (item.members) {
+        for (DockItem& member : *item.members) assign(member);
+      }
+    }
+  });
+  copy.reclaimAppIconAssets();
+  if (asset) copy.appIconAssets = AppIconAssets::inserting(*asset, copy.appIconAssets);
+  (void)SettingsStore::encode(copy);
+  *this = std::move(copy);
+}
+
+std::optional<Bytes> DockSettings::appIconPNG(const DockItem& item) const {
+  if (item.kind != DockItemKind::app || !item.iconAssetID) return std::nullopt;
+  const auto stored = appIconAssets.find(*item.iconAssetID);
+  if (stored == appIconAssets.end()) return std::nullopt;
+  try {
+    (void)AppIconAssets::validateImport({{stored->first, stored->second}}, {stored->first});
+    return base64::decode(stored->second);
+  } catch (const AppIconAssetError&) {
+    return std::nullopt;
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
 }
 
 // ---- finding one tab

@@ -1,6 +1,7 @@
 #include "VidoDuro/Exchange/AppIconAssets.hpp"
 
 #include "VidoDuro/Exchange/AppIconAssetID.hpp"
+#include "VidoDuro/Exchange/AppIconImageCodec.hpp"
 #include "VidoDuro/Support/Base64.hpp"
 
 namespace vidoduro {
@@ -91,6 +92,11 @@ std::vector<AppIconAssetDiagnostic> localDiagnostics(const Dictionary& assets,
       diagnostics.push_back(AppIconAssetDiagnostic{kind, n});
   }
   return diagnostics;
+}
+
+PreparedAppIconAsset prepare(std::span<const std::uint8_t> source) {
+  Bytes png = AppIconImageCodec::normalize(source, true);
+  return PreparedAppIconAsset{AppIconAssetID::contentID(png), base64::encode(png), std::move(png)};
 }
 
 Dictionary merging(const Dictionary& local, const ValidatedAppIconAssets& foreign) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,6 +88,11 @@ inline constexpr std::size_t maxAssetText = 1398104;    // Base64 length of 0x10
 inline constexpr std::size_t maxTotalText = 2796716;    // of 0x200000 bytes, plus 4 per asset
 inline constexpr std::size_t maxAssetBytes = 0x100000;  // one decoded PNG
 inline constexpr std::size_t maxTotalBytes = 0x200000;  // all decoded PNGs together
+
+// The user's picture (PNG or JPEG bytes) as a storable asset: the 128-pixel PNG that
+// AppIconImageCodec::normalize makes of it, its canonical id and Base64 text. Throws that
+// function's AppIconImageError unchanged; touches no dictionary.
+PreparedAppIconAsset prepare(std::span<const std::uint8_t> source);
 
 // The local structure check of a dictionary, run on every decoding and tab validation of a
 // settings document: first the count and text-length limits (assetCount, textLimit; nothing

@@ -30,6 +30,7 @@
 #include "VidoDuro/Runtime/Capability.hpp"
 #include "VidoDuro/Displays/DisplaySet.hpp"
 #include "VidoDuro/Displays/DisplayKeys.hpp"
+#include "VidoDuro/Exchange/AppIconAssets.hpp"
 #include "VidoDuro/Settings/DockPreset.hpp"
 #include "VidoDuro/Settings/PresetDecision.hpp"
 #include "VidoDuro/Settings/PresetSwitching.hpp"
@@ -247,6 +248,17 @@ struct DockSettings {
   // Keeps only the icon assets whose id is referenced (by `referencedBy`, or by the document).
   void reclaimAppIconAssets(
       const std::optional<std::set<std::string>>& referencedBy = std::nullopt);
+  // Gives one app tile or group member of the tab the context names the picture (or, with none,
+  // takes its picture away), all or nothing: the tab edit (updateLayout: stale context, tab
+  // validation, revision raised by one), then the assets nothing references any more are dropped,
+  // the picture is inserted (AppIconAssets::inserting) and the result must pass the storage
+  // encoding. Throws AppIconAssignmentError (`missingItem`, `notAnApp`), TabError,
+  // AppIconAssetError and the storage encoding's errors; on any error nothing changes.
+  void setAppIcon(const std::optional<PreparedAppIconAsset>& asset, const Uuid& itemID,
+                  const ContentContext& in);
+  // The PNG of an app item's own picture: none unless the item is an app with an iconAssetID
+  // whose stored asset passes the full validation (AppIconAssets::validateImport). Never fails.
+  std::optional<Bytes> appIconPNG(const DockItem& item) const;
 
   // ---- one tab
   // The context of a tab read now. Throws TabError: `missingSet` (no preset holds the slot, no set

@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace vidoduro::png {
 namespace {
@@ -27,6 +30,38 @@ Context decoderOf(std::span<const std::uint8_t> bytes) {
     ctx.reset();
   }
   return ctx;
+}
+
+std::uint32_t be32(const std::uint8_t* p) {
+  return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+
+// The PNG without its eXIf chunks, or none when it has none. The library refuses a whole file
+// over a malformed EXIF block, which is metadata we read ourselves and ignore when damaged. The
+// walk follows the chunk lengths; where the layout breaks off, the rest is kept as it is for the
+// decoder to judge.
+std::optional<Bytes> withoutExif(std::span<const std::uint8_t> bytes) {
+  std::vector<std::pair<std::size_t, std::size_t>> drop;  // offset, length of each eXIf chunk
+  std::size_t at = sizeof signature;
+  while (bytes.size() - at >= 12) {
+    const std::uint32_t length = be32(bytes.data() + at);
+    if (length > bytes.size() - at - 12) break;
+    const std::string_view name(reinterpret_cast<const char*>(bytes.data() + at + 4), 4);
+    if (name == "eXIf") drop.emplace_back(at, std::size_t{length} + 12);
+    if (name == "IEND") break;
+    at += std::size_t{length} + 12;
+  }
+  if (drop.empty()) return std::nullopt;
+  Bytes out;
+  out.reserve(bytes.size());
+  std::size_t from = 0;
+  for (const auto& [offset, length] : drop) {
+    out.insert(out.end(), bytes.begin() + static_cast<std::ptrdiff_t>(from),
+               bytes.begin() + static_cast<std::ptrdiff_t>(offset));
+    from = offset + length;
+  }
+  out.insert(out.end(), bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.end());
+  return out;
 }
 
 }  // namespace
@@ -69,6 +104,11 @@ std::optional<Header> header(std::span<const std::uint8_t> bytes) {
 
 std::optional<Image> decodeRgba(std::span<const std::uint8_t> bytes, std::uint32_t maximumSide,
                                 std::uint64_t maximumPixels) {
+  if (bytes.size() < sizeof signature ||
+      std::memcmp(bytes.data(), signature, sizeof signature) != 0)
+    return std::nullopt;
+  const std::optional<Bytes> stripped = withoutExif(bytes);
+  if (stripped) bytes = *stripped;
   Context ctx = decoderOf(bytes);
   if (!ctx) return std::nullopt;
   if (maximumSide == 0 || spng_set_image_limits(ctx.get(), maximumSide, maximumSide) != 0)
@@ -87,6 +127,9 @@ std::optional<Image> decodeRgba(std::span<const std::uint8_t> bytes, std::uint32
   Image image{ihdr.width, ihdr.height, Bytes(size)};
   if (spng_decode_image(ctx.get(), image.rgba.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS) != 0)
     return std::nullopt;
+  // The image can be complete before the last IDAT chunk is: reading on to IEND checks its CRC
+  // and the chunks after it, so a damaged or cut-off file is never taken as whole.
+  if (spng_decode_chunks(ctx.get()) != 0) return std::nullopt;
   return image;
 }
 

@@ -35,7 +35,9 @@ std::optional<Header> header(std::span<const std::uint8_t> bytes);
 
 // Decodes PNG bytes into RGBA8 (transparency applied). The declared size is checked against the
 // bounds before any pixel is decoded, and chunk sizes are capped, so hostile input costs at most
-// the bounded bitmap. None for anything that is not one complete PNG within the bounds.
+// the bounded bitmap. None for anything that is not one complete PNG within the bounds, up to its
+// IEND chunk with every CRC right; a metadata chunk beyond the caps makes the whole file refused.
+// eXIf chunks are left out unread, so a damaged EXIF block never costs the picture.
 std::optional<Image> decodeRgba(std::span<const std::uint8_t> bytes, std::uint32_t maximumSide,
                                 std::uint64_t maximumPixels);
 

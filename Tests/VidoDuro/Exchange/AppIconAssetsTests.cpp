@@ -202,11 +202,9 @@ TEST(AppIconAssetUnion, MergingAndInsertingKeepTheCallersDictionary) {
     EXPECT_EQ(row.local, before);
     if (row.incoming.size() != 1) continue;
     // Inserting one prepared picture is the same union.
-    const auto& [id, text] = *row.incoming.begin();
+    const PreparedAppIconAsset asset{row.incoming.begin()->first, row.incoming.begin()->second, {}};
     Dictionary inserted;
-    const auto insert = failureOf([&] {
-      inserted = AppIconAssets::inserting(PreparedAppIconAsset{id, text, {}}, row.local);
-    });
+    const auto insert = failureOf([&] { inserted = AppIconAssets::inserting(asset, row.local); });
     EXPECT_EQ(insert, merge);
     if (!insert) {
       EXPECT_EQ(inserted, merged);

@@ -29,6 +29,12 @@ TEST(StoredIconDecoding, AcceptsOnlySquarePngsOfTheStoredSides) {
   Bytes jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0};
   Bytes truncated = pngOf(128, 128);
   truncated.resize(truncated.size() / 2);
+  // Bytes after IEND are no part of the image, yet they count toward the size limit.
+  const auto padded = [](std::size_t size) {
+    Bytes bytes = pngOf(128, 128);
+    bytes.resize(size, 0);
+    return bytes;
+  };
   const Row rows[] = {
       {"128", pngOf(128, 128), true},
       {"512", pngOf(512, 512), true},
@@ -38,7 +44,8 @@ TEST(StoredIconDecoding, AcceptsOnlySquarePngsOfTheStoredSides) {
       {"jpeg", jpeg, false},
       {"empty", {}, false},
       {"truncated", truncated, false},
-      {"over 1 MiB", Bytes(0x100001, 0), false},
+      {"padded to exactly 1 MiB", padded(0x100000), true},
+      {"padded past 1 MiB", padded(0x100001), false},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

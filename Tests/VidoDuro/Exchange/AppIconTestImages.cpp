@@ -3,7 +3,9 @@
 #include <turbojpeg.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <stdexcept>
 
@@ -11,6 +13,10 @@
 
 namespace vidoduro::testimages {
 namespace {
+
+void append(Bytes& out, std::initializer_list<std::uint8_t> bytes) {
+  for (const std::uint8_t b : bytes) out.push_back(b);
+}
 
 void put32(Bytes& out, std::uint32_t v) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
@@ -45,13 +51,13 @@ Pattern quadrants(std::uint32_t width, std::uint32_t height) {
   };
 }
 
-Bytes png(std::uint32_t width, std::uint32_t height, const Pattern& pattern) {
+Bytes pngImage(std::uint32_t width, std::uint32_t height, const Pattern& pattern) {
   Bytes rgba;
   rgba.reserve(std::size_t{width} * height * 4);
   for (std::uint32_t y = 0; y < height; ++y) {
     for (std::uint32_t x = 0; x < width; ++x) {
       const Rgba c = pattern(x, y);
-      rgba.insert(rgba.end(), {c.r, c.g, c.b, c.a});
+      append(rgba, {c.r, c.g, c.b, c.a});
     }
   }
   auto encoded = png::encodeRgba(width, height, rgba);
@@ -61,13 +67,37 @@ Bytes png(std::uint32_t width, std::uint32_t height, const Pattern& pattern) {
 
 Bytes chunk(std::string_view type, const Bytes& data) {
   Bytes out;
+  out.reserve(data.size() + 12);
   put32(out, static_cast<std::uint32_t>(data.size()));
-  out.insert(out.end(), type.begin(), type.end());
+  for (const char c : type) out.push_back(static_cast<std::uint8_t>(c));
   out.insert(out.end(), data.begin(), data.end());
   uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type.data()), 4);
   if (!data.empty()) crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
   put32(out, static_cast<std::uint32_t>(crc));
   return out;
+}
+
+Bytes zlibOfZeros(std::size_t count) {
+  z_stream z{};
+  if (deflateInit(&z, 9) != Z_OK) throw std::runtime_error("zlib");
+  const Bytes zeros(std::min<std::size_t>(count, 1u << 20), 0);
+  Bytes packed, out(1u << 16);
+  std::size_t left = count;
+  do {
+    const std::size_t piece = std::min(left, zeros.size());
+    left -= piece;
+    z.next_in = const_cast<Bytef*>(zeros.data());
+    z.avail_in = static_cast<uInt>(piece);
+    const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      z.next_out = out.data();
+      z.avail_out = static_cast<uInt>(out.size());
+      deflate(&z, flush);
+      packed.insert(packed.end(), out.data(), z.next_out);
+    } while (z.avail_out == 0);
+  } while (left > 0);
+  deflateEnd(&z);
+  return packed;
 }
 
 Bytes rawPng(std::uint32_t width, std::uint32_t height, std::uint8_t colourType,
@@ -90,7 +120,7 @@ Bytes rawPng(std::uint32_t width, std::uint32_t height, std::uint8_t colourType,
   Bytes ihdr;
   put32(ihdr, width);
   put32(ihdr, height);
-  ihdr.insert(ihdr.end(), {bitDepth, colourType, 0, 0, interlace});
+  append(ihdr, {bitDepth, colourType, 0, 0, interlace});
   const Bytes parts[] = {chunk("IHDR", ihdr),
                          colourType == 3 ? chunk("PLTE", {200, 40, 40}) : Bytes{},
                          chunk("IDAT", packed), chunk("IEND", {})};
@@ -105,8 +135,24 @@ Bytes withChunk(const Bytes& png, std::string_view type, const Bytes& data) {
   return out;
 }
 
-Bytes jpeg(std::uint32_t width, std::uint32_t height, const Pattern& pattern, JpegKind kind,
-           int quality) {
+Bytes pngWithDeclaredSize(const Bytes& png, std::uint32_t width, std::uint32_t height) {
+  Bytes ihdr(png.begin() + 16, png.begin() + 29);
+  ihdr[0] = static_cast<std::uint8_t>(width >> 24);
+  ihdr[1] = static_cast<std::uint8_t>(width >> 16);
+  ihdr[2] = static_cast<std::uint8_t>(width >> 8);
+  ihdr[3] = static_cast<std::uint8_t>(width);
+  ihdr[4] = static_cast<std::uint8_t>(height >> 24);
+  ihdr[5] = static_cast<std::uint8_t>(height >> 16);
+  ihdr[6] = static_cast<std::uint8_t>(height >> 8);
+  ihdr[7] = static_cast<std::uint8_t>(height);
+  const Bytes piece = chunk("IHDR", ihdr);
+  Bytes out = png;
+  std::copy(piece.begin(), piece.end(), out.begin() + 8);
+  return out;
+}
+
+Bytes jpegImage(std::uint32_t width, std::uint32_t height, const Pattern& pattern, JpegKind kind,
+                int quality) {
   std::unique_ptr<void, decltype(&tjDestroy)> handle(tjInitCompress(), &tjDestroy);
   if (!handle) throw std::runtime_error("tjInitCompress");
   const bool cmyk = kind == JpegKind::cmyk;
@@ -115,11 +161,10 @@ Bytes jpeg(std::uint32_t width, std::uint32_t height, const Pattern& pattern, Jp
     for (std::uint32_t x = 0; x < width; ++x) {
       const Rgba c = pattern(x, y);
       if (cmyk)
-        pixels.insert(pixels.end(),
-                      {static_cast<std::uint8_t>(255 - c.r), static_cast<std::uint8_t>(255 - c.g),
-                       static_cast<std::uint8_t>(255 - c.b), 0});
+        append(pixels, {static_cast<std::uint8_t>(255 - c.r), static_cast<std::uint8_t>(255 - c.g),
+                        static_cast<std::uint8_t>(255 - c.b), 0});
       else
-        pixels.insert(pixels.end(), {c.r, c.g, c.b});
+        append(pixels, {c.r, c.g, c.b});
     }
   }
   unsigned char* out = nullptr;
@@ -137,9 +182,9 @@ Bytes jpeg(std::uint32_t width, std::uint32_t height, const Pattern& pattern, Jp
 Bytes exifTiff(std::uint16_t orientation, bool bigEndian) {
   Bytes tiff;
   if (bigEndian)
-    tiff.insert(tiff.end(), {'M', 'M', 0, 42});
+    append(tiff, {'M', 'M', 0, 42});
   else
-    tiff.insert(tiff.end(), {'I', 'I', 42, 0});
+    append(tiff, {'I', 'I', 42, 0});
   put32(tiff, 8, bigEndian);            // offset of IFD0
   put16(tiff, 1, bigEndian);            // one entry
   put16(tiff, 0x0112, bigEndian);       // orientation
@@ -167,7 +212,7 @@ Bytes withExifOrientation(const Bytes& jpeg, std::uint16_t orientation, bool big
   return withSegment(jpeg, 0xE1, payload);
 }
 
-Bytes withDeclaredSize(const Bytes& jpeg, std::uint16_t width, std::uint16_t height) {
+Bytes jpegWithDeclaredSize(const Bytes& jpeg, std::uint16_t width, std::uint16_t height) {
   Bytes out = jpeg;
   for (std::size_t at = 2; at + 9 < out.size();) {
     if (out[at] != 0xFF) break;
