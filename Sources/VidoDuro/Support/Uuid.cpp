@@ -91,12 +91,17 @@ Uuid Uuid::nameBased(std::string_view name) {
                                                  name.size()));
 }
 
-std::string Uuid::text() const {
-  std::string out(36, '-');
+void Uuid::writeText(std::span<char, textLength> out) const noexcept {
+  for (char& c : out) c = '-';
   for (std::size_t i = 0; i < 16; ++i) {
     out[kDigitOffsets[i]] = kUpperHex[bytes[i] >> 4];
     out[kDigitOffsets[i] + 1] = kUpperHex[bytes[i] & 0x0F];
   }
+}
+
+std::string Uuid::text() const {
+  std::string out(textLength, '-');
+  writeText(std::span<char, textLength>(out.data(), textLength));
   return out;
 }
 
