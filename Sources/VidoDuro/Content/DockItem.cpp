@@ -276,28 +276,37 @@ DockItem DockItem::decode(const json::Decoder& in) {
 }
 
 json::Value DockItem::encode() const {
-  json::Value out = json::Value::object();
-  out.asObject().reserve(8);  // a tile rarely has more members; saves regrowing per tile
-  out.set("id", json::encode(id));
-  out.set("kind", json::encode(kind));
-  out.setIfPresent("path", path);
-  out.setIfPresent("bundleID", bundleID);
-  out.setIfPresent("name", name);
-  out.setIfPresent("bookmark", bookmark);
-  out.setIfPresent("iconAssetID", iconAssetID);
-  out.setIfPresent("stackStyle", stackStyle);
-  out.setIfPresent("sortKey", sortKey);
-  out.setIfPresent("sortAscending", sortAscending);
-  out.setIfPresent("tileIcon", tileIcon);
-  out.setIfPresent("symbol", symbol);
-  out.setIfPresent("members", members);
-  out.setIfPresent("spacerSize", spacerSize);
-  out.setIfPresent("tint", tint);
-  out.setIfPresent("widget", widget);
-  out.setIfPresent("url", url);
-  out.setIfPresent("action", action);
-  out.setIfPresent("weatherLocation", weatherLocation);
-  out.setIfPresent("groupClick", groupClick);
+  // Exactly the members written: no regrowing, and no unused room in a tree of thousands of tiles.
+  const auto present = [](const auto&... field) {
+    return (std::size_t{0} + ... + std::size_t{field.has_value()});
+  };
+  json::Value out =
+      json::Value::object(2 + present(path, bundleID, name, bookmark, iconAssetID, stackStyle,
+                                      sortKey, sortAscending, tileIcon, symbol, members, spacerSize,
+                                      tint, widget, url, action, weatherLocation, groupClick));
+  // Each key once, so no key is looked up.
+  char idText[Uuid::textLength];
+  id.writeText(idText);
+  out.appendText("id", std::string_view(idText, sizeof idText));
+  out.appendText("kind", caseName(kind));
+  out.appendIfPresent("path", path);
+  out.appendIfPresent("bundleID", bundleID);
+  out.appendIfPresent("name", name);
+  out.appendIfPresent("bookmark", bookmark);
+  out.appendIfPresent("iconAssetID", iconAssetID);
+  out.appendIfPresent("stackStyle", stackStyle);
+  out.appendIfPresent("sortKey", sortKey);
+  out.appendIfPresent("sortAscending", sortAscending);
+  out.appendIfPresent("tileIcon", tileIcon);
+  out.appendIfPresent("symbol", symbol);
+  out.appendIfPresent("members", members);
+  out.appendIfPresent("spacerSize", spacerSize);
+  out.appendIfPresent("tint", tint);
+  out.appendIfPresent("widget", widget);
+  out.appendIfPresent("url", url);
+  out.appendIfPresent("action", action);
+  out.appendIfPresent("weatherLocation", weatherLocation);
+  out.appendIfPresent("groupClick", groupClick);
   return out;
 }
 

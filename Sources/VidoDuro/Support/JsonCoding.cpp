@@ -47,7 +47,11 @@ Value Coding<Value>::decode(const Decoder& in) {
   return Value();
 }
 
-Value Coding<Uuid>::encode(const Uuid& value) { return Value(value.text()); }
+Value Coding<Uuid>::encode(const Uuid& value) {
+  char text[Uuid::textLength];
+  value.writeText(text);
+  return Value(std::string_view(text, sizeof text));
+}
 
 namespace {
 // A pair of numbers [a, b].

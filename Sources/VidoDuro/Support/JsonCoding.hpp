@@ -65,7 +65,8 @@ struct Coding<float> {
 template <>
 struct Coding<std::string> {
   static std::string decode(const Decoder& in) { return in.stringValue(); }
-  static Value encode(const std::string& value) { return Value(value); }
+  static std::string_view text(const std::string& value) { return value; }
+  static Value encode(const std::string& value) { return Value(text(value)); }
 };
 
 // Binary data: standard Base64 with padding, strict.
@@ -142,7 +143,8 @@ struct Coding<E> {
     in.dataCorrupted("cannot initialize " + std::string(CaseNames<E>::typeName) + " from invalid value \"" +
                      std::string(text) + "\"");
   }
-  static Value encode(E value) { return Value(caseName(value)); }
+  static std::string_view text(E value) { return caseName(value); }
+  static Value encode(E value) { return Value(text(value)); }
 };
 
 template <class T>
@@ -154,6 +156,16 @@ template <class T>
 Value& Value::setIfPresent(std::string_view key, const std::optional<T>& value) {
   if (value) set(key, Coding<T>::encode(*value));
   return *this;
+}
+
+template <class T>
+Value& Value::appendIfPresent(std::string_view key, const std::optional<T>& value) {
+  if (!value) return *this;
+  // Types whose form is a text give it without a Value to move.
+  if constexpr (requires { Coding<T>::text(*value); })
+    return appendText(key, Coding<T>::text(*value));
+  else
+    return append(key, Coding<T>::encode(*value));
 }
 
 // Parses `bytes` and decodes the top-level value as a T.

@@ -200,16 +200,22 @@ void Decoder::keyNotFound(std::string_view key) const {
 bool Decoder::findMember(std::string_view key, Decoder& out) const {
   dom::object object;
   if (elementOf(element_).get(object) != simdjson::SUCCESS) typeMismatch("an object");
-  for (dom::key_value_pair field : object) {
-    if (field.key == key) {
-      store(out.element_, field.value);
-      out.parent_ = this;
-      out.key_ = field.key;
-      out.index_ = -1;
-      out.isRoot_ = false;
-      out.context_ = context_;
-      return true;
-    }
+  // Most lookups of a decoder are for keys its object does not have, and the keys of one object
+  // seldom share a first byte: length and first byte settle nearly every comparison without
+  // reading the member's value or calling memcmp.
+  for (auto field = object.begin(), end = object.end(); field != end; ++field) {
+    if (field.key_length() != key.size()) continue;
+    const char* text = field.key_c_str();
+    if (!key.empty() &&
+        (text[0] != key[0] || std::memcmp(text + 1, key.data() + 1, key.size() - 1) != 0))
+      continue;
+    store(out.element_, field.value());
+    out.parent_ = this;
+    out.key_ = std::string_view(text, key.size());
+    out.index_ = -1;
+    out.isRoot_ = false;
+    out.context_ = context_;
+    return true;
   }
   return false;
 }

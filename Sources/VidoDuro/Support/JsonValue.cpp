@@ -1,6 +1,8 @@
 #include "VidoDuro/Support/JsonValue.hpp"
 
+#include <memory>
 #include <stdexcept>
+#include <tuple>
 
 namespace vidoduro::json {
 
@@ -35,7 +37,25 @@ double Value::asDouble() const {
   }
 }
 
+const std::string& Value::InlineText::string() const {
+  const std::string* made = made_.load(std::memory_order_acquire);
+  if (made) return *made;
+  auto fresh = std::make_unique<const std::string>(view());
+  // Another thread may have made it first: keep theirs.
+  if (made_.compare_exchange_strong(made, fresh.get(), std::memory_order_acq_rel,
+                                    std::memory_order_acquire))
+    return *fresh.release();
+  return *made;
+}
+
 const std::string& Value::asString() const {
+  if (const auto* t = std::get_if<InlineText>(&storage_)) return t->string();
+  if (const auto* s = std::get_if<std::string>(&storage_)) return *s;
+  wrongKind("a string");
+}
+
+std::string_view Value::stringView() const {
+  if (const auto* t = std::get_if<InlineText>(&storage_)) return t->view();
   if (const auto* s = std::get_if<std::string>(&storage_)) return *s;
   wrongKind("a string");
 }
@@ -70,6 +90,20 @@ Value& Value::set(std::string_view key, Value value) {
     }
   }
   object.emplace_back(std::string(key), std::move(value));
+  return *this;
+}
+
+Value& Value::append(std::string_view key, Value value) {
+  if (isNull()) storage_ = Object{};
+  asObject().emplace_back(std::piecewise_construct, std::forward_as_tuple(key),
+                          std::forward_as_tuple(std::move(value)));
+  return *this;
+}
+
+Value& Value::appendText(std::string_view key, std::string_view text) {
+  if (isNull()) storage_ = Object{};
+  asObject().emplace_back(std::piecewise_construct, std::forward_as_tuple(key),
+                          std::forward_as_tuple(text));
   return *this;
 }
 

@@ -68,7 +68,7 @@ class WriterImpl {
         floating(v.asDouble());
         break;
       case Value::Kind::string:
-        string(v.asString());
+        string(v.stringView());
         break;
       case Value::Kind::array:
         array(v.asArray(), depth);

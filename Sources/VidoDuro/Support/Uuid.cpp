@@ -91,12 +91,24 @@ Uuid Uuid::nameBased(std::string_view name) {
                                                  name.size()));
 }
 
+void Uuid::writeText(std::span<char, textLength> out) const noexcept {
+  // Both digits of a byte at once: tiles are written by the thousand, each with its identity.
+  static constexpr auto pairs = [] {
+    std::array<char, 512> table{};
+    for (std::size_t b = 0; b < 256; ++b) {
+      table[2 * b] = kUpperHex[b >> 4];
+      table[2 * b + 1] = kUpperHex[b & 0x0F];
+    }
+    return table;
+  }();
+  out[8] = out[13] = out[18] = out[23] = '-';
+  for (std::size_t i = 0; i < 16; ++i)
+    std::memcpy(&out[kDigitOffsets[i]], &pairs[2 * std::size_t{bytes[i]}], 2);
+}
+
 std::string Uuid::text() const {
-  std::string out(36, '-');
-  for (std::size_t i = 0; i < 16; ++i) {
-    out[kDigitOffsets[i]] = kUpperHex[bytes[i] >> 4];
-    out[kDigitOffsets[i] + 1] = kUpperHex[bytes[i] & 0x0F];
-  }
+  std::string out(textLength, '-');
+  writeText(std::span<char, textLength>(out.data(), textLength));
   return out;
 }
 

@@ -44,6 +44,9 @@ struct Uuid {
 
   // The 36-character upper-case text.
   std::string text() const;
+  static constexpr std::size_t textLength = 36;
+  // The same text into a caller's buffer, without allocating.
+  void writeText(std::span<char, textLength> out) const noexcept;
 
   bool isNil() const { return *this == Uuid{}; }
 };

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <limits>
 
 #include "VidoDuro/Content/TabTestSupport.hpp"
+#include "VidoDuro/Settings/SettingsTestSupport.hpp"
 #include "VidoDuro/Storage/SettingsStore.hpp"
 #include "VidoDuro/Support/DecodingError.hpp"
 #include "VidoDuro/Support/JsonWriter.hpp"
@@ -12,6 +15,22 @@ namespace vidoduro {
 namespace {
 
 using namespace tabtest;
+
+// Stored documents and their backups are compared and hashed by their bytes: the same settings must
+// always be written as exactly these bytes.
+TEST(DockSettingsEncoding, ARichDocumentIsWrittenAsItsStoredBytes) {
+  DockSettings s = settingstest::richDocument();
+  // Texts that are held in the value and beyond it, escapes, and text outside ASCII.
+  DockItem odd = app(700);
+  odd.name = "Caf\u00e9 \"\u2615\" and a name well past forty bytes long";
+  odd.path = "/Applications/Utilities/A Rather Long Application Name.app";
+  odd.bundleID = "com.example.exactly-thirty-nine-bytes.a";
+  s.sharedTabs.tabs[0].layout.items.push_back(odd);
+  std::ifstream in(VD_FIXTURES_DIR "/settings/rich-document.json", std::ios::binary);
+  ASSERT_TRUE(in) << "the stored document is missing";
+  const std::string stored{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(SettingsStore::encode(s), stored);
+}
 
 // Every dock, current or kept in a preset, is written with its older size keys projected against
 // the global size options of the arrangement it belongs to.

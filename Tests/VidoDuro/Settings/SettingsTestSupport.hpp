@@ -1,6 +1,7 @@
 #pragma once
 
 // Small builders of settings documents as JSON text, and a read that reports what failed.
+#include <limits>
 #include <ostream>
 #include <string>
 
@@ -59,6 +60,45 @@ inline std::string failureOf(const std::string& bytes) {
 
 inline DockSettings read(const std::string& bytes) {
   return SettingsReader::decodeDocument(bytes, SettingsReader::unboundSource(), "General").settings;
+}
+
+// A current document with every kind of content: presets, arrangements, identities, icons, the
+// largest revision.
+inline DockSettings richDocument() {
+  DockSettings s = document();
+  s.sharedTabs.tabs[0].contentRevision = std::numeric_limits<std::uint64_t>::max();
+  s.docks.push_back(dock(30, "display-2", DockEdge::left));
+  s.knownDisplays = {{"display-1", "Studio"}, {"display-2", "Side"}};
+  s.displayIdentities["display-1"] = DisplayDeviceIdentity(1, 2, 3, "Studio", 5120, 2880);
+  s.displayArrangements.active = std::vector<std::string>{"display-1", "display-2"};
+  s.backgroundTint = DockBackgroundTint::purple;
+  s.disabledBadgeBundleIDs = {"com.a", "com.b"};
+  s.windowSwitcherShortcut = WindowSwitcherShortcut{.keyCode = 48};
+  s.launcherShortcut = WindowSwitcherShortcut{.keyCode = 49};
+  s.windowPlacement = WindowPlacementMode::specificDisplay;
+  s.windowPlacementDisplayUUID = "display-2";
+  s.pinSystemDockDisplayUUID = "display-1";
+  s.systemDockEdgeChoice = DockEdge::right;
+  s.presetSwitching = PresetSwitching::ask;
+  s.offerLoginAtFirstSetup = true;
+  s.didOnboard = true;
+  s.iconSize = 60;
+  s.magnifiedSize = 100;
+  DockItem icon = app(500);
+  icon.iconAssetID = "icon-1";
+  s.sharedTabs.tabs[0].layout.items.push_back(icon);
+  s.appIconAssets["icon-1"] = "iVBORw0KGgo=";
+  DockPreset p = preset(2, 1000);
+  p.name = "Work";
+  p.displaySets = {{"display-1"}};
+  p.content.docks.push_back(dock(40, "display-1"));
+  p.content.backgroundTint = DockBackgroundTint::green;
+  p.content.windowPlacementDisplayUUID = "display-1";
+  p.openOnLoad = {app(600)};
+  s.presets.push_back(p);
+  s.normalize();
+  s.rememberDisplayArrangement();
+  return s;
 }
 
 }  // namespace vidoduro::settingstest

@@ -173,6 +173,37 @@ struct vidoduro::CaseNames<vidoduro::json::Fruit> {
 namespace vidoduro::json {
 namespace {
 
+TEST(JsonDecoderMembers, KeysSharingLengthOrFirstBytesAreToldApart) {
+  const Document doc = Document::parse(R"({"":0,"a":1,"ab":2,"ac":3,"abc":4,"b\u0000c":5,"ba":6})");
+  const Decoder root = doc.root();
+  struct Case {
+    std::string key;
+    std::optional<int> value;
+  };
+  const std::vector<Case> cases{{"", 0},
+                                {"a", 1},
+                                {"ab", 2},
+                                {"ac", 3},
+                                {"abc", 4},
+                                {"ba", 6},
+                                {std::string("b\0c", 3), 5},
+                                {"ad", {}},
+                                {"b", {}},
+                                {"abd", {}},
+                                {"bb", {}},
+                                {"A", {}},
+                                {"abcd", {}},
+                                {std::string("b\0d", 3), {}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(root.optional<int>(c.key), c.value);
+    EXPECT_EQ(root.contains(c.key), c.value.has_value());
+    if (c.value) {
+      EXPECT_EQ(root.nested(c.key).codingPath().back().text(), c.key);
+    }
+  }
+}
+
 TEST(JsonEnumCoding, ByCaseNameWithLetterCaseCounting) {
   EXPECT_EQ(decode<Fruit>("\"pear\""), Fruit::pear);
   EXPECT_THROW(decode<Fruit>("\"Pear\""), DecodingError);

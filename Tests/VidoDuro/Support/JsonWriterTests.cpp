@@ -4,6 +4,7 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "VidoDuro/Support/JsonCoding.hpp"
@@ -198,6 +199,70 @@ TEST(JsonValueBuilding, SetReplacesAndSetIfPresentSkipsAbsent) {
   ASSERT_NE(v.find("some"), nullptr);
   EXPECT_EQ(v.find("some")->asInt64(), 3);
   EXPECT_EQ(v.find("none"), nullptr);
+}
+
+TEST(JsonValueBuilding, TextsOfEveryLengthCompareAndWriteAlikeHoweverMade) {
+  // Around the length where a text stops being held inside the value.
+  for (const std::size_t n :
+       {std::size_t{0}, Value::inlineTextCapacity - 1, Value::inlineTextCapacity,
+        Value::inlineTextCapacity + 1, std::size_t{200}}) {
+    SCOPED_TRACE(n);
+    std::string text(n, 'x');
+    if (n) text.back() = '/';
+    const Value fromView{std::string_view(text)};
+    const Value fromCopy{text};
+    const Value fromMoved{std::string(text)};
+    const Value fromChars{text.c_str()};
+    Value appended = Value::object();
+    appended.appendText("k", text);
+    const Value& member = appended.asObject()[0].second;
+    for (const Value* v : {&fromView, &fromCopy, &fromMoved, &fromChars, &member}) {
+      EXPECT_EQ(v->kind(), Value::Kind::string);
+      EXPECT_EQ(v->asString(), text);
+      EXPECT_EQ(v->stringView(), text);
+      EXPECT_EQ(*v, fromView);
+    }
+    EXPECT_NE(fromView, Value(text + "x"));
+    EXPECT_EQ(write(fromMoved, WriterOptions::settings),
+              "\"" + text.substr(0, n ? n - 1 : 0) + (n ? "\\/" : "") + "\"");
+    Value copied = fromMoved;
+    EXPECT_EQ(copied.asString(), text);
+    copied = Value(std::string(n + 1, 'y'));
+    EXPECT_EQ(copied.asString(), std::string(n + 1, 'y'));
+    copied = fromView;
+    EXPECT_EQ(copied, fromView);
+  }
+}
+
+TEST(JsonValueBuilding, AsStringGivesOneStringForTheValuesLifetimeEvenAcrossThreads) {
+  const Value v{std::string_view("E621E1F8-C36C-495A-93FC-0C247A3E6E5F")};
+  std::vector<const std::string*> seen(8, nullptr);
+  std::vector<std::thread> readers;
+  for (std::size_t i = 0; i < seen.size(); ++i)
+    readers.emplace_back([&, i] { seen[i] = &v.asString(); });
+  for (auto& t : readers) t.join();
+  for (const std::string* s : seen) {
+    EXPECT_EQ(s, &v.asString());
+    EXPECT_EQ(*s, "E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
+  }
+  // A copy has its own.
+  const Value copy = v;
+  EXPECT_NE(&copy.asString(), &v.asString());
+  EXPECT_EQ(copy.asString(), v.asString());
+}
+
+TEST(JsonValueBuilding, AppendAddsWithoutLookingAndSkipsAbsent) {
+  Value v = Value::object(3);
+  v.append("b", 1)
+      .appendIfPresent("none", std::optional<std::string>{})
+      .appendIfPresent("s", std::optional<std::string>{"t"})
+      .appendIfPresent("n", std::optional<int>{2})
+      .appendText("a", "x");
+  EXPECT_EQ(write(v), R"({"b":1,"s":"t","n":2,"a":"x"})");
+  EXPECT_EQ(write(v, WriterOptions::journal), R"({"a":"x","b":1,"n":2,"s":"t"})");
+  Value fresh;
+  fresh.append("k", true);
+  EXPECT_EQ(write(fresh), R"({"k":true})");
 }
 
 }  // namespace
