@@ -410,7 +410,7 @@ Result apply(const SettingsExport& export_, const DockSettings& onto,
   report.items = 0;
   for (const TabLayoutRecord& record : document.tabLayouts(true))
     report.items += static_cast<std::int64_t>(record.layout.allItems().size());
-  report.content = contentCounts(document);
+  report.content = document.contentCounts();
   report.visibleDocks = static_cast<std::int64_t>(std::count_if(
       document.docks.begin(), document.docks.end(),
       [&](const DockConfig& dock) { return dock.enabled && merge.isCurrent(dock.displayUUID); }));

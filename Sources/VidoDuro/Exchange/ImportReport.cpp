@@ -24,7 +24,8 @@ bool mirrors(const DockConfig& dock) { return dock.mirrorsSystemDock == true; }
 
 }  // namespace
 
-TabContentCounts contentCounts(const DockSettings& settings) {
+TabContentCounts DockSettings::contentCounts() const {
+  const DockSettings& settings = *this;
   TabContentCounts out;
   std::vector<Uuid> shownShared;
   for (const DockConfig& dock : settings.docks)

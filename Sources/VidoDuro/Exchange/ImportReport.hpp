@@ -33,10 +33,9 @@ struct TabContentCounts {
   bool operator==(const TabContentCounts&) const = default;
 };
 
-// The tabs of a settings document counted as shown, dormant and held by presets. A dock that
-// mirrors the macOS Dock shows no tab; one that shows a set shows its selected tab when the set
-// holds it, else the set's primary tab.
-TabContentCounts contentCounts(const DockSettings& settings);
+// DockSettings::contentCounts() counts the tabs of a settings document as shown, dormant and held
+// by presets. A dock that mirrors the macOS Dock shows no tab; one that shows a set shows its
+// selected tab when the set holds it, else the set's primary tab.
 
 // What an import merged, moved, dropped or left waiting. Counters add up over the current
 // content and every preset's content.

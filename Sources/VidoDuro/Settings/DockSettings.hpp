@@ -27,10 +27,10 @@
 #include "VidoDuro/Displays/CameraHousingMode.hpp"
 #include "VidoDuro/Displays/DisplayArrangements.hpp"
 #include "VidoDuro/Displays/DisplayDeviceIdentity.hpp"
-#include "VidoDuro/Runtime/Capability.hpp"
-#include "VidoDuro/Displays/DisplaySet.hpp"
 #include "VidoDuro/Displays/DisplayKeys.hpp"
+#include "VidoDuro/Displays/DisplaySet.hpp"
 #include "VidoDuro/Exchange/AppIconAssets.hpp"
+#include "VidoDuro/Runtime/Capability.hpp"
 #include "VidoDuro/Settings/DockPreset.hpp"
 #include "VidoDuro/Settings/PresetDecision.hpp"
 #include "VidoDuro/Settings/PresetSwitching.hpp"
@@ -42,6 +42,7 @@
 namespace vidoduro {
 
 class LegacyIdentityContext;
+struct TabContentCounts;
 
 // The settings document: the whole configuration of the dock as one value.
 //
@@ -243,6 +244,9 @@ struct DockSettings {
   std::vector<TabLayoutRecord> tabLayouts(bool includePresets) const;
   // The icon asset ids of every tile and group member of every tab, presets included.
   std::set<std::string> appIconReferences() const;
+  // The tabs counted as shown, dormant and held by presets (Exchange/ImportReport.hpp has the
+  // records and the rules).
+  TabContentCounts contentCounts() const;
   // The capabilities the options want, each with the keys that want it, in the order found.
   std::map<Capability, std::vector<std::string>> wantedCapabilities() const;
   // Keeps only the icon assets whose id is referenced (by `referencedBy`, or by the document).
@@ -354,7 +358,6 @@ struct DockSettings {
   static std::optional<std::size_t> sharedPrimaryIndex(const DockTabSet& in) {
     return DockConfig::primaryIndex(in);
   }
-
 
   // ---- item maps
   // compactMapItems over every tab layout, presets included, then over each preset's

@@ -650,7 +650,7 @@ TEST(ImportMerge, ReportTotals) {
   EXPECT_EQ(r.sourceSchema, 4);
   EXPECT_EQ(r.issues, exported.readIssues);
   EXPECT_EQ(r.droppedDisplaySets, 0);
-  EXPECT_EQ(r.content, contentCounts(result.settings));
+  EXPECT_EQ(r.content, result.settings.contentCounts());
   EXPECT_EQ(r.iconsNotKept, 0);
 }
 

@@ -73,7 +73,7 @@ TEST(ContentCounts, ShownDormantAndPresetTabs) {
     DockSettings settings;
     settings.sharedTabs = sharedSet();
     settings.docks = row.docks;
-    EXPECT_EQ(contentCounts(settings), row.expected);
+    EXPECT_EQ(settings.contentCounts(), row.expected);
   }
 }
 
@@ -85,7 +85,7 @@ TEST(ContentCounts, EveryPresetTabCounts) {
   mirroring.mirrorsSystemDock = true;
   preset.content.docks = {mirroring, dock(44)};
   settings.presets = {preset, tabtest::preset(2, 500)};
-  const TabContentCounts counts = contentCounts(settings);
+  const TabContentCounts counts = settings.contentCounts();
   EXPECT_EQ(counts.presets, (ContentCount{4, 4, 0}));
   EXPECT_EQ(counts.active, ContentCount{});
   EXPECT_EQ(counts.dormant, (ContentCount{3, 3, 3}));
