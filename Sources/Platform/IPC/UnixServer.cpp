@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -130,13 +131,25 @@ std::unique_ptr<UnixServer> UnixServer::listen(Options options, Accept accept) {
   // moment it exists: the kernel gives the bound file the socket's own mode (less the umask).
   if (::fchmod(listener.get(), 0600) != 0)
     throw ListenError("cannot set the socket's mode: " + errorText(errno));
-  if (::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
+  // The socket is bound under a private temporary name and renamed into place once it listens,
+  // so a client never finds the name before the server accepts on it (connecting in between would
+  // be refused). A folder path too long for the temporary name binds in place, as before.
+  static std::atomic<unsigned> serversMade{0};
+  const std::string staging = parentOf(options.path) + "/.listening-" + std::to_string(::getpid()) +
+                              "-" + std::to_string(serversMade.fetch_add(1));
+  const bool staged = staging.size() < sizeof(address.sun_path);
+  const std::string& boundPath = staged ? staging : options.path;
+  if (staged) ::unlink(staging.c_str());  // a leftover of a process that had this pid
+  const sockaddr_un boundAddress = addressOf(boundPath);
+  if (::bind(listener.get(), reinterpret_cast<const sockaddr*>(&boundAddress),
+             sizeof(boundAddress)) != 0)
     throw ListenError("cannot bind " + options.path + ": " + errorText(errno));
   struct stat bound {};
-  if (::lstat(options.path.c_str(), &bound) != 0 || (bound.st_mode & 077) != 0 ||
-      ::listen(listener.get(), 128) != 0) {
+  if (::lstat(boundPath.c_str(), &bound) != 0 || (bound.st_mode & 077) != 0 ||
+      ::listen(listener.get(), 128) != 0 ||
+      (staged && ::rename(staging.c_str(), options.path.c_str()) != 0)) {
     const int error = errno;
-    ::unlink(options.path.c_str());
+    ::unlink(boundPath.c_str());
     throw ListenError("cannot listen at " + options.path + ": " + errorText(error));
   }
   return std::unique_ptr<UnixServer>(

@@ -7,6 +7,7 @@
 #include "VidoDuro/Content/Lossy.hpp"
 #include "VidoDuro/Exchange/AppIconAssets.hpp"
 #include "VidoDuro/Settings/DockSettings.hpp"
+#include "VidoDuro/Settings/SharedOptionsCoding.hpp"
 #include "VidoDuro/Storage/CanonicalStructureError.hpp"
 #include "VidoDuro/Storage/LegacyIdentityContext.hpp"
 #include "VidoDuro/Storage/SettingsReadError.hpp"
@@ -400,31 +401,7 @@ json::Value DockSettings::encode() const {
   if (offerLoginAtFirstSetup) out.set("offerLoginAtFirstSetup", true);
   out.set("knownDisplays", encodeMap(knownDisplays));
   if (!displayIdentities.empty()) out.set("displayIdentities", encodeMap(displayIdentities));
-  out.set("iconSize", iconSize);
-  out.set("magnification", magnification);
-  out.set("magnifiedSize", magnifiedSize);
-  out.set("spacing", spacing);
-  out.set("edgeMargin", edgeMargin);
-  out.set("appearance", json::encode(appearance));
-  out.set("backgroundOpacity", backgroundOpacity);
-  if (backgroundTint != DockBackgroundTint::none)
-    out.set("backgroundTint", json::encode(backgroundTint));
-  out.set("fadeWhenOverlapped", fadeWhenOverlapped);
-  out.set("roundness", roundness);
-  out.set("showIndicators", showIndicators);
-  out.set("showLabels", showLabels);
-  out.set("showBadges", showBadges);
-  out.set("disabledBadgeBundleIDs", json::encode(disabledBadgeBundleIDs));
-  out.set("showRunningApps", showRunningApps);
-  out.set("bounceOnLaunch", bounceOnLaunch);
-  out.set("autohide", autohide);
-  out.set("autohideDelay", autohideDelay);
-  out.set("autohideHideDelay", autohideHideDelay);
-  out.set("fullScreenBehavior", json::encode(fullScreenBehavior));
-  out.set("tabStripVisibility", json::encode(tabStripVisibility));
-  out.set("cameraHousingMode", json::encode(cameraHousingMode));
-  out.set("keepWindowsClear", keepWindowsClear);
-  out.set("magicSwitch", magicSwitch);
+  encodeSharedOptions(*this, out);
   out.set("avoidSystemDock", avoidSystemDock);
   out.set("showMenuBarIcon", showMenuBarIcon);
   out.set("addDockForNewDisplays", addDockForNewDisplays);
@@ -433,16 +410,6 @@ json::Value DockSettings::encode() const {
   if (windowSwitcherShortcut) out.set("windowSwitcherShortcut", windowSwitcherShortcut->encode());
   if (launcherShortcut) out.set("launcherShortcut", launcherShortcut->encode());
   out.set("assistantAccess", assistantAccess);
-  out.set("windowPlacement", json::encode(windowPlacement));
-  out.setIfPresent("windowPlacementDisplayUUID", windowPlacementDisplayUUID);
-  out.set("windowPreviews", windowPreviews);
-  out.set("windowPreviewDelay", windowPreviewDelay);
-  out.set("windowPreviewSize", windowPreviewSize);
-  out.set("scrollOnIcon", json::encode(scrollOnIcon));
-  out.set("clickOnActiveApp", json::encode(clickOnActiveApp));
-  out.set("stackIconSize", stackIconSize);
-  out.set("stackThumbnails", stackThumbnails);
-  out.set("dropIntoFolders", dropIntoFolders);
   out.set("hideSystemDock", hideSystemDock);
   out.set("pinSystemDock", pinSystemDock);
   out.setIfPresent("pinSystemDockDisplayUUID", pinSystemDockDisplayUUID);

@@ -1,6 +1,7 @@
 #include "VidoDuro/Settings/PresetContent.hpp"
 
 #include "VidoDuro/Settings/DockSettings.hpp"
+#include "VidoDuro/Settings/SharedOptionsCoding.hpp"
 
 namespace vidoduro {
 
@@ -87,41 +88,7 @@ json::Value PresetContent::encode() const {
     dockList.push(d.encode(DockConfig::LegacyDefaults{iconSize, magnification}));
   out.set("docks", std::move(dockList));
   out.set("sharedTabs", sharedTabs.encode());
-  out.set("iconSize", iconSize);
-  out.set("magnification", magnification);
-  out.set("magnifiedSize", magnifiedSize);
-  out.set("spacing", spacing);
-  out.set("edgeMargin", edgeMargin);
-  out.set("appearance", json::encode(appearance));
-  out.set("backgroundOpacity", backgroundOpacity);
-  if (backgroundTint != DockBackgroundTint::none)
-    out.set("backgroundTint", json::encode(backgroundTint));
-  out.set("fadeWhenOverlapped", fadeWhenOverlapped);
-  out.set("roundness", roundness);
-  out.set("showIndicators", showIndicators);
-  out.set("showLabels", showLabels);
-  out.set("showBadges", showBadges);
-  out.set("disabledBadgeBundleIDs", json::encode(disabledBadgeBundleIDs));
-  out.set("showRunningApps", showRunningApps);
-  out.set("bounceOnLaunch", bounceOnLaunch);
-  out.set("autohide", autohide);
-  out.set("autohideDelay", autohideDelay);
-  out.set("autohideHideDelay", autohideHideDelay);
-  out.set("fullScreenBehavior", json::encode(fullScreenBehavior));
-  out.set("tabStripVisibility", json::encode(tabStripVisibility));
-  out.set("cameraHousingMode", json::encode(cameraHousingMode));
-  out.set("keepWindowsClear", keepWindowsClear);
-  out.set("magicSwitch", magicSwitch);
-  out.set("windowPlacement", json::encode(windowPlacement));
-  out.setIfPresent("windowPlacementDisplayUUID", windowPlacementDisplayUUID);
-  out.set("windowPreviews", windowPreviews);
-  out.set("windowPreviewDelay", windowPreviewDelay);
-  out.set("windowPreviewSize", windowPreviewSize);
-  out.set("scrollOnIcon", json::encode(scrollOnIcon));
-  out.set("clickOnActiveApp", json::encode(clickOnActiveApp));
-  out.set("stackIconSize", stackIconSize);
-  out.set("stackThumbnails", stackThumbnails);
-  out.set("dropIntoFolders", dropIntoFolders);
+  encodeSharedOptions(*this, out);
   return out;
 }
 

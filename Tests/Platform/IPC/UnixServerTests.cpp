@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <mutex>
@@ -172,6 +173,24 @@ TEST(UnixServer, StopClosesEveryConnectionAndRemovesTheSocket) {
   EXPECT_EQ(echo.closed, 2);
   EXPECT_NE(::access(folder.socket().c_str(), F_OK), 0);
   EXPECT_EQ(a->performData("late"), std::nullopt);
+}
+
+TEST(UnixServer, ListeningLeavesOnlyTheSocketsName) {
+  // The socket is bound under a temporary name and renamed into place once it listens: nothing
+  // but the name itself is left in the folder, while serving and after a stop.
+  ipctest::TempFolder folder;
+  const auto names = [&] {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path))
+      found.push_back(entry.path().filename());
+    return found;
+  };
+  EchoServer echo(folder.socket());
+  EXPECT_EQ(names(), std::vector<std::string>{"helper.sock"});
+  auto client = platform::ipc::connectToHelper(folder.socket());
+  EXPECT_EQ(client->performData("x"), "x");
+  echo.server->stop();
+  EXPECT_TRUE(names().empty());
 }
 
 TEST(UnixServer, ListeningChecksItsPlace) {
