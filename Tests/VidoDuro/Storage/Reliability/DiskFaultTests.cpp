@@ -73,9 +73,11 @@ std::string withFault(Fault fault, const std::function<void()>& operation) {
   return documentedFailure(operation);
 }
 
-TEST(StorageDiskFaults, EachCallOfACommitFailingLeavesTheTargetOldOrNewAndNoPartialCopy) {
-  Scene scene(Scene::Place::memory);
-  const std::vector<int> counts = callsOf([&] { (void)scene.increment(); });
+// Runs `attempt` with each error at each call of an operation that made `counts` calls of each
+// kind when nothing failed, traced by call and error; stops at the first failing expectation.
+// Answers how many attempts reported a failure.
+int forEachCallFailing(const std::vector<int>& counts,
+                       const std::function<bool(const CallErrors&, int nth, int error)>& attempt) {
   int failures = 0;
   for (std::size_t k = 0; k < callErrors().size(); ++k) {
     const CallErrors& entry = callErrors()[k];
@@ -83,23 +85,33 @@ TEST(StorageDiskFaults, EachCallOfACommitFailingLeavesTheTargetOldOrNewAndNoPart
       for (const int error : errorsAt(entry, nth)) {
         SCOPED_TRACE(std::string(entry.name) + " #" + std::to_string(nth) + " " +
                      std::strerror(error));
-        const SettingsRead from = scene.read();
-        ASSERT_TRUE(from.settings);
-        const std::int64_t before = counterOf(*from.settings);
-        const std::string failure = withFault(Fault::failing(entry.call, error, nth), [&] {
-          (void)SettingsMigration::commit(withCounter(*from.settings, before + 1), from, 1);
-        });
-        if (failure.empty()) {
-          EXPECT_TRUE(scene.targetHoldsOneOf({before + 1}));
-        } else {
-          ++failures;
-          EXPECT_TRUE(scene.targetHoldsOneOf({before, before + 1})) << failure;
-        }
-        EXPECT_TRUE(scene.copiesProve(false)) << failure;
-        if (::testing::Test::HasFailure()) return;
+        failures += attempt(entry, nth, error);
+        if (::testing::Test::HasFailure()) return failures;
       }
     }
   }
+  return failures;
+}
+
+TEST(StorageDiskFaults, EachCallOfACommitFailingLeavesTheTargetOldOrNewAndNoPartialCopy) {
+  Scene scene(Scene::Place::memory);
+  const std::vector<int> counts = callsOf([&] { (void)scene.increment(); });
+  const int failures = forEachCallFailing(counts, [&](const CallErrors& entry, int nth, int error) {
+    const SettingsRead from = scene.read();
+    EXPECT_TRUE(from.settings);
+    if (!from.settings) return false;
+    const std::int64_t before = counterOf(*from.settings);
+    const std::string failure = withFault(Fault::failing(entry.call, error, nth), [&] {
+      (void)SettingsMigration::commit(withCounter(*from.settings, before + 1), from, 1);
+    });
+    if (failure.empty()) {
+      EXPECT_TRUE(scene.targetHoldsOneOf({before + 1}));
+    } else {
+      EXPECT_TRUE(scene.targetHoldsOneOf({before, before + 1})) << failure;
+    }
+    EXPECT_TRUE(scene.copiesProve(false)) << failure;
+    return !failure.empty();
+  });
   EXPECT_GT(failures, 0);
   EXPECT_TRUE(scene.outsideUnchanged());
 }
@@ -127,34 +139,26 @@ TEST(StorageDiskFaults, EachCallOfACaptureFailingLeavesEveryListedBackupAsItWas)
   double now = 100;
   const std::vector<int> counts = callsOf([&] { scene.capture(now++); });
   auto before = scene.backupContents();
-  int failures = 0;
-  for (std::size_t k = 0; k < callErrors().size(); ++k) {
-    const CallErrors& entry = callErrors()[k];
-    for (int nth = 1; nth <= counts[k]; ++nth) {
-      for (const int error : errorsAt(entry, nth)) {
-        SCOPED_TRACE(std::string(entry.name) + " #" + std::to_string(nth) + " " +
-                     std::strerror(error));
-        const SettingsRead from = scene.read();
-        ASSERT_TRUE(from.settings);
-        const Bytes document = exportOf(*from.settings);
-        const std::string failure = withFault(Fault::failing(entry.call, error, nth), [&] {
-          scene.backups.capture(document, ConfigurationBackups::Reason::beforeChange, now++);
-        });
-        const auto after = scene.backupContents();
-        if (!failure.empty()) {
-          ++failures;
-          if (entry.call == SystemCall::fsync) {
-            EXPECT_TRUE(unchangedOrRotatedOnce(before, after)) << failure;
-          } else {
-            EXPECT_EQ(after, before) << failure;
-          }
-        }
-        before = after;
-        EXPECT_TRUE(scene.backupsIntact({}, false)) << failure;
-        if (::testing::Test::HasFailure()) return;
+  const int failures = forEachCallFailing(counts, [&](const CallErrors& entry, int nth, int error) {
+    const SettingsRead from = scene.read();
+    EXPECT_TRUE(from.settings);
+    if (!from.settings) return false;
+    const Bytes document = exportOf(*from.settings);
+    const std::string failure = withFault(Fault::failing(entry.call, error, nth), [&] {
+      scene.backups.capture(document, ConfigurationBackups::Reason::beforeChange, now++);
+    });
+    const auto after = scene.backupContents();
+    if (!failure.empty()) {
+      if (entry.call == SystemCall::fsync) {
+        EXPECT_TRUE(unchangedOrRotatedOnce(before, after)) << failure;
+      } else {
+        EXPECT_EQ(after, before) << failure;
       }
     }
-  }
+    before = after;
+    EXPECT_TRUE(scene.backupsIntact({}, false)) << failure;
+    return !failure.empty();
+  });
   EXPECT_GT(failures, 0);
   EXPECT_TRUE(scene.outsideUnchanged());
 }
