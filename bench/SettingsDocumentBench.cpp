@@ -73,9 +73,8 @@ struct Paths {
   static std::size_t bareWrite(const json::Value& tree) {
     return json::write(tree, json::WriterOptions::settings).size();
   }
-  static std::size_t encode() {
-    return json::write(document().encode(), json::WriterOptions::settings).size();
-  }
+  // The document's bytes as storage writes them (without the checks a stored document passes).
+  static std::size_t encode() { return document().encoded().size(); }
 };
 
 void bareSimdjson(benchmark::State& state) {

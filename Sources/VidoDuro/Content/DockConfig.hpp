@@ -184,6 +184,8 @@ struct DockConfig {
   // reader of only these keys sees the size and magnification the overrides give; the stored
   // values then travel in "legacyAppearance" for a current reader to restore.
   json::Value encode(const std::optional<LegacyDefaults>& legacyDefaults) const;
+  template <class Members>
+  void encodeMembers(Members& out, const std::optional<LegacyDefaults>& legacyDefaults) const;
 
   // Writing a dock with the document's global icon size and magnification as legacy defaults.
   struct LegacyAppearanceProjection;

@@ -8,6 +8,7 @@
 #include "VidoDuro/Storage/LegacyIdentityContext.hpp"
 #include "VidoDuro/Storage/SettingsReadIssue.hpp"
 #include "VidoDuro/Storage/StoredOwnTabs.hpp"
+#include "VidoDuro/Support/JsonMembers.hpp"
 
 namespace vidoduro {
 namespace {
@@ -160,6 +161,11 @@ DockConfig DockConfig::decode(const json::Decoder& in, bool ignoringWindowSettin
 }
 
 json::Value DockConfig::encode(const std::optional<LegacyDefaults>& legacyDefaults) const {
+  return json::treeOf(*this, legacyDefaults);
+}
+
+template <class Members>
+void DockConfig::encodeMembers(Members& out, const std::optional<LegacyDefaults>& legacyDefaults) const {
   // The older values to write: the stored ones, or the appearance the overrides give.
   bool writtenUsesOwnIconSize = usesOwnIconSize_;
   double writtenIconSize = iconSize_;
@@ -176,49 +182,49 @@ json::Value DockConfig::encode(const std::optional<LegacyDefaults>& legacyDefaul
     if (olderMagnification != targetMagnification) writtenMagnification = targetMagnification;
   }
 
-  json::Value out = json::Value::object();
-  out.set("id", json::encode(id))
-      .set("displayUUID", displayUUID)
-      .set("edge", json::encode(edge))
-      .set("alignment", json::encode(alignment))
-      .set("enabled", enabled)
-      .set("usesOwnItems", usesOwnItems)
-      .set("ownTabs", ownTabs.encode())
-      .set("runningAppMonitorScope", json::encode(runningAppMonitorScope))
-      .set("runningAppsOnCurrentDesktops", runningAppsOnCurrentDesktops)
-      .setIfPresent("selectedOwnTabID", selectedOwnTabID)
-      .setIfPresent("selectedSharedTabID", selectedSharedTabID)
-      .setIfPresent("tabStripVisibility", tabStripVisibility);
+  out.add("id", json::encode(id));
+  out.field("displayUUID", displayUUID);
+  out.add("edge", json::encode(edge));
+  out.add("alignment", json::encode(alignment));
+  out.add("enabled", enabled);
+  out.add("usesOwnItems", usesOwnItems);
+  out.object("ownTabs", [this](auto& m) { ownTabs.encodeMembers(m); });
+  out.add("runningAppMonitorScope", json::encode(runningAppMonitorScope));
+  out.add("runningAppsOnCurrentDesktops", runningAppsOnCurrentDesktops);
+  out.addIfPresent("selectedOwnTabID", selectedOwnTabID);
+  out.addIfPresent("selectedSharedTabID", selectedSharedTabID);
+  out.addIfPresent("tabStripVisibility", tabStripVisibility);
   if (tabSwitcher && *tabSwitcher != TabSwitcherPlacement::start)
-    out.set("tabSwitcher", json::encode(*tabSwitcher));
+    out.add("tabSwitcher", json::encode(*tabSwitcher));
   // Older readers know only the two-valued style: a strip shown without a switcher is "strip".
   if (tabSwitcher == TabSwitcherPlacement::off &&
       (tabStripVisibility == TabStripVisibility::always ||
        tabStripVisibility == TabStripVisibility::onDemand)) {
-    out.set("tabSelectionStyle", json::encode(DockTabSelectionStyle::strip));
+    out.add("tabSelectionStyle", json::encode(DockTabSelectionStyle::strip));
   }
-  out.setIfPresent("appearanceOverrides", appearanceOverrides);
+  out.addIfPresent("appearanceOverrides", appearanceOverrides);
   if (writtenUsesOwnIconSize != usesOwnIconSize_ || !sameSize(writtenIconSize, iconSize_) ||
       writtenMagnification != magnification_) {
-    out.set("legacyAppearance",
-            LegacyAppearance{usesOwnIconSize_, iconSize_, magnification_}.encode());
+    out.add("legacyAppearance", LegacyAppearance{usesOwnIconSize_, iconSize_, magnification_}.encode());
   }
-  out.set("usesOwnIconSize", writtenUsesOwnIconSize)
-      .set("iconSize", writtenIconSize)
-      .setIfPresent("fullScreenBehavior", fullScreenBehavior)
-      .setIfPresent("autohide", autohide)
-      .setIfPresent("mirrorsSystemDock", onlyTrue(mirrorsSystemDock))
-      .setIfPresent("zone", zone)
-      .setIfPresent("magnification", writtenMagnification)
-      .setIfPresent("floating", floating)
-      .setIfPresent("rows", storedRows(rows))
-      .setIfPresent("columns", storedColumns(columns))
-      .setIfPresent("captions", onlyTrue(captions));
-  if (viewMode == DockViewMode::windows) out.set("viewMode", json::encode(*viewMode));
-  if (windowGrouping == WindowViewGrouping::app)
-    out.set("windowGrouping", json::encode(*windowGrouping));
-  out.setIfPresent("actionPad", onlyTrue(actionPad));
-  return out;
+  out.add("usesOwnIconSize", writtenUsesOwnIconSize);
+  out.add("iconSize", writtenIconSize);
+  out.addIfPresent("fullScreenBehavior", fullScreenBehavior);
+  out.addIfPresent("autohide", autohide);
+  out.addIfPresent("mirrorsSystemDock", onlyTrue(mirrorsSystemDock));
+  out.addIfPresent("zone", zone);
+  out.addIfPresent("magnification", writtenMagnification);
+  out.addIfPresent("floating", floating);
+  out.addIfPresent("rows", storedRows(rows));
+  out.addIfPresent("columns", storedColumns(columns));
+  out.addIfPresent("captions", onlyTrue(captions));
+  if (viewMode == DockViewMode::windows) out.add("viewMode", json::encode(*viewMode));
+  if (windowGrouping == WindowViewGrouping::app) out.add("windowGrouping", json::encode(*windowGrouping));
+  out.addIfPresent("actionPad", onlyTrue(actionPad));
 }
+
+template void DockConfig::encodeMembers(json::TreeMembers&, const std::optional<LegacyDefaults>&) const;
+template void DockConfig::encodeMembers(json::StreamMembers&, const std::optional<LegacyDefaults>&) const;
+
 
 }  // namespace vidoduro

@@ -9,6 +9,7 @@
 #include "VidoDuro/Storage/CanonicalStructureError.hpp"
 #include "VidoDuro/Storage/LegacyIdentityContext.hpp"
 #include "VidoDuro/Storage/SettingsReadIssue.hpp"
+#include "VidoDuro/Support/JsonMembers.hpp"
 #include "VidoDuro/Support/Unicode.hpp"
 
 namespace vidoduro {
@@ -276,38 +277,43 @@ DockItem DockItem::decode(const json::Decoder& in) {
 }
 
 json::Value DockItem::encode() const {
+  return json::treeOf(*this);
+}
+
+template <class Members>
+void DockItem::encodeMembers(Members& out) const {
   // Exactly the members written: no regrowing, and no unused room in a tree of thousands of tiles.
   const auto present = [](const auto&... field) {
     return (std::size_t{0} + ... + std::size_t{field.has_value()});
   };
-  json::Value out =
-      json::Value::object(2 + present(path, bundleID, name, bookmark, iconAssetID, stackStyle,
-                                      sortKey, sortAscending, tileIcon, symbol, members, spacerSize,
-                                      tint, widget, url, action, weatherLocation, groupClick));
-  // Each key once, so no key is looked up.
+  out.reserve(2 + present(path, bundleID, name, bookmark, iconAssetID, stackStyle, sortKey,
+                          sortAscending, tileIcon, symbol, members, spacerSize, tint, widget, url,
+                          action, weatherLocation, groupClick));
   char idText[Uuid::textLength];
   id.writeText(idText);
-  out.appendText("id", std::string_view(idText, sizeof idText));
-  out.appendText("kind", caseName(kind));
-  out.appendIfPresent("path", path);
-  out.appendIfPresent("bundleID", bundleID);
-  out.appendIfPresent("name", name);
-  out.appendIfPresent("bookmark", bookmark);
-  out.appendIfPresent("iconAssetID", iconAssetID);
-  out.appendIfPresent("stackStyle", stackStyle);
-  out.appendIfPresent("sortKey", sortKey);
-  out.appendIfPresent("sortAscending", sortAscending);
-  out.appendIfPresent("tileIcon", tileIcon);
-  out.appendIfPresent("symbol", symbol);
-  out.appendIfPresent("members", members);
-  out.appendIfPresent("spacerSize", spacerSize);
-  out.appendIfPresent("tint", tint);
-  out.appendIfPresent("widget", widget);
-  out.appendIfPresent("url", url);
-  out.appendIfPresent("action", action);
-  out.appendIfPresent("weatherLocation", weatherLocation);
-  out.appendIfPresent("groupClick", groupClick);
-  return out;
+  out.text("id", std::string_view(idText, sizeof idText));
+  out.add("kind", json::Value(caseName(kind)));
+  out.fieldIfPresent("path", path);
+  out.fieldIfPresent("bundleID", bundleID);
+  out.fieldIfPresent("name", name);
+  out.addIfPresent("bookmark", bookmark);
+  out.fieldIfPresent("iconAssetID", iconAssetID);
+  out.addIfPresent("stackStyle", stackStyle);
+  out.addIfPresent("sortKey", sortKey);
+  out.addIfPresent("sortAscending", sortAscending);
+  out.addIfPresent("tileIcon", tileIcon);
+  out.fieldIfPresent("symbol", symbol);
+  out.listIfPresent("members", members, [](const DockItem& member, auto& m) { member.encodeMembers(m); });
+  out.addIfPresent("spacerSize", spacerSize);
+  out.addIfPresent("tint", tint);
+  out.addIfPresent("widget", widget);
+  out.fieldIfPresent("url", url);
+  out.addIfPresent("action", action);
+  out.addIfPresent("weatherLocation", weatherLocation);
+  out.addIfPresent("groupClick", groupClick);
 }
+
+template void DockItem::encodeMembers(json::TreeMembers&) const;
+template void DockItem::encodeMembers(json::StreamMembers&) const;
 
 }  // namespace vidoduro

@@ -100,6 +100,9 @@ struct DockItem {
   static DockItem decode(const json::Decoder& in);
   // "id" and "kind", then each present attribute in declaration order; absent ones are left out.
   json::Value encode() const;
+  // The same members, to a json::TreeMembers or json::StreamMembers (JsonMembers.hpp).
+  template <class Members>
+  void encodeMembers(Members& out) const;
 };
 
 namespace DockItemReasons {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "VidoDuro/Content/Lossy.hpp"
+#include "VidoDuro/Support/JsonMembers.hpp"
 
 namespace vidoduro {
 namespace {
@@ -296,9 +297,16 @@ DockLayout DockLayout::decode(const json::Decoder& in) {
 }
 
 json::Value DockLayout::encode() const {
-  json::Value out = json::Value::object();
-  out.set("items", json::encode(items));
-  return out;
+  return json::treeOf(*this);
 }
+
+template <class Members>
+void DockLayout::encodeMembers(Members& out) const {
+  out.reserve(1);
+  out.list("items", items, [](const DockItem& tile, auto& m) { tile.encodeMembers(m); });
+}
+
+template void DockLayout::encodeMembers(json::TreeMembers&) const;
+template void DockLayout::encodeMembers(json::StreamMembers&) const;
 
 }  // namespace vidoduro

@@ -126,6 +126,8 @@ struct DockLayout {
   static DockLayout decode(const json::Decoder& in);
   // {"items": [...]}, also for an empty list.
   json::Value encode() const;
+  template <class Members>
+  void encodeMembers(Members& out) const;
 
   // ---- item maps
   // The layout of `transform`'s results for the items in order, absent results left out; a

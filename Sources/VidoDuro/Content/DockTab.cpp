@@ -1,5 +1,6 @@
 #include "VidoDuro/Content/DockTab.hpp"
 
+#include "VidoDuro/Support/JsonMembers.hpp"
 #include "VidoDuro/Support/Unicode.hpp"
 
 namespace vidoduro {
@@ -22,14 +23,21 @@ DockTab DockTab::decode(const json::Decoder& in) {
 }
 
 json::Value DockTab::encode() const {
-  json::Value out = json::Value::object();
-  out.set("id", json::encode(id));
-  out.set("name", json::Value(name));
-  out.setIfPresent("color", color);
-  out.set("runningApps", json::encode(runningApps));
-  out.set("contentRevision", json::encode(contentRevision));
-  out.set("layout", layout.encode());
-  return out;
+  return json::treeOf(*this);
 }
+
+template <class Members>
+void DockTab::encodeMembers(Members& out) const {
+  out.reserve(6);
+  out.add("id", json::encode(id));
+  out.field("name", name);
+  out.addIfPresent("color", color);
+  out.add("runningApps", json::encode(runningApps));
+  out.add("contentRevision", json::encode(contentRevision));
+  out.object("layout", [this](auto& m) { layout.encodeMembers(m); });
+}
+
+template void DockTab::encodeMembers(json::TreeMembers&) const;
+template void DockTab::encodeMembers(json::StreamMembers&) const;
 
 }  // namespace vidoduro

@@ -38,6 +38,8 @@ struct DockTab {
   static DockTab decode(const json::Decoder& in);
   // "id", "name", "color" (left out without a colour), "runningApps", "contentRevision", "layout".
   json::Value encode() const;
+  template <class Members>
+  void encodeMembers(Members& out) const;
 };
 
 }  // namespace vidoduro

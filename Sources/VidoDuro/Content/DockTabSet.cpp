@@ -1,5 +1,7 @@
 #include "VidoDuro/Content/DockTabSet.hpp"
 
+#include "VidoDuro/Support/JsonMembers.hpp"
+
 namespace vidoduro {
 
 DockTabSet DockTabSet::withFreshIDs() const {
@@ -34,11 +36,18 @@ DockTabSet DockTabSet::decode(const json::Decoder& in) {
 }
 
 json::Value DockTabSet::encode() const {
-  json::Value out = json::Value::object();
-  out.set("id", json::encode(id));
-  out.set("primaryTabID", json::encode(primaryTabID));
-  out.set("tabs", json::encode(tabs));
-  return out;
+  return json::treeOf(*this);
 }
+
+template <class Members>
+void DockTabSet::encodeMembers(Members& out) const {
+  out.reserve(3);
+  out.add("id", json::encode(id));
+  out.add("primaryTabID", json::encode(primaryTabID));
+  out.list("tabs", tabs, [](const DockTab& tab, auto& m) { tab.encodeMembers(m); });
+}
+
+template void DockTabSet::encodeMembers(json::TreeMembers&) const;
+template void DockTabSet::encodeMembers(json::StreamMembers&) const;
 
 }  // namespace vidoduro

@@ -33,6 +33,8 @@ struct DockTabSet {
   // Strict: "id", "primaryTabID" and "tabs" are required and every tab must read.
   static DockTabSet decode(const json::Decoder& in);
   json::Value encode() const;
+  template <class Members>
+  void encodeMembers(Members& out) const;
 };
 
 }  // namespace vidoduro

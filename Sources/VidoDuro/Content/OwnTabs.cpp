@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "VidoDuro/Support/CaseNames.hpp"
+#include "VidoDuro/Support/JsonMembers.hpp"
 
 namespace vidoduro {
 
@@ -42,14 +43,21 @@ OwnTabs OwnTabs::decode(const json::Decoder& in) {
 }
 
 json::Value OwnTabs::encode() const {
-  json::Value out = json::Value::object();
-  if (const DockTabSet* own = set()) {
-    out.set("state", json::Value("initialized"));
-    out.set("set", own->encode());
-  } else {
-    out.set("state", json::Value("uninitialized"));
-  }
-  return out;
+  return json::treeOf(*this);
 }
+
+template <class Members>
+void OwnTabs::encodeMembers(Members& out) const {
+  if (const DockTabSet* own = set()) {
+    out.reserve(2);
+    out.add("state", json::Value("initialized"));
+    out.object("set", [own](auto& m) { own->encodeMembers(m); });
+  } else {
+    out.add("state", json::Value("uninitialized"));
+  }
+}
+
+template void OwnTabs::encodeMembers(json::TreeMembers&) const;
+template void OwnTabs::encodeMembers(json::StreamMembers&) const;
 
 }  // namespace vidoduro

@@ -35,6 +35,8 @@ struct OwnTabs {
   static OwnTabs decode(const json::Decoder& in);
   // {"state": "uninitialized"} or {"state": "initialized", "set": {...}}.
   json::Value encode() const;
+  template <class Members>
+  void encodeMembers(Members& out) const;
 };
 
 namespace OwnTabsReasons {

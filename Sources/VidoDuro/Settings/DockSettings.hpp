@@ -342,6 +342,11 @@ struct DockSettings {
   // when set. Throws EncodingError (through the writer) for nothing here; a non-finite number
   // fails when the value is written.
   json::Value encode() const;
+  template <class Members>
+  void encodeMembers(Members& out) const;
+  // The document's bytes in the settings form: the text `json::write` gives for encode(), written
+  // without building the tree. (SettingsStore::encode adds the checks a stored document passes.)
+  std::string encoded() const;
   // Reads a settings document of any generation (tabs schema 5 or 4, or an older document
   // without a schema header), repairs and normalises it. Throws DecodingError,
   // CanonicalStructureError, SettingsReadError (unsupportedSchema), TabError-free; the icon

@@ -12,6 +12,7 @@
 #include "VidoDuro/Storage/LegacyIdentityContext.hpp"
 #include "VidoDuro/Storage/SettingsReadError.hpp"
 #include "VidoDuro/Storage/StoredTabSet.hpp"
+#include "VidoDuro/Support/JsonMembers.hpp"
 
 namespace vidoduro {
 namespace {
@@ -385,40 +386,51 @@ DockSettings DockSettings::decode(const json::Decoder& in) {
 }
 
 json::Value DockSettings::encode() const {
-  json::Value out = json::Value::object();
-  out.set("schema", json::Value(schema));
-  out.set("schemaVersion", json::encode(schemaVersion));
-  out.set("documentID", json::encode(documentID));
-  out.set("version", json::encode(version));
-  json::Value dockList = json::Value::array();
-  for (const DockConfig& d : docks)
-    dockList.push(d.encode(DockConfig::LegacyDefaults{iconSize, magnification}));
-  out.set("docks", std::move(dockList));
-  out.set("sharedTabs", sharedTabs.encode());
-  if (!appIconAssets.empty()) out.set("appIconAssets", encodeMap(appIconAssets));
-  if (!displayArrangements.saved.empty())
-    out.set("displayArrangements", displayArrangements.encode());
-  if (offerLoginAtFirstSetup) out.set("offerLoginAtFirstSetup", true);
-  out.set("knownDisplays", encodeMap(knownDisplays));
-  if (!displayIdentities.empty()) out.set("displayIdentities", encodeMap(displayIdentities));
-  encodeSharedOptions(*this, out);
-  out.set("avoidSystemDock", avoidSystemDock);
-  out.set("showMenuBarIcon", showMenuBarIcon);
-  out.set("addDockForNewDisplays", addDockForNewDisplays);
-  out.set("toggleShortcut", toggleShortcut);
-  out.set("focusShortcut", focusShortcut);
-  if (windowSwitcherShortcut) out.set("windowSwitcherShortcut", windowSwitcherShortcut->encode());
-  if (launcherShortcut) out.set("launcherShortcut", launcherShortcut->encode());
-  out.set("assistantAccess", assistantAccess);
-  out.set("hideSystemDock", hideSystemDock);
-  out.set("pinSystemDock", pinSystemDock);
-  out.setIfPresent("pinSystemDockDisplayUUID", pinSystemDockDisplayUUID);
-  if (systemDockEdgeChoice) out.set("systemDockEdgeChoice", json::encode(*systemDockEdgeChoice));
-  out.set("presetSwitching", json::encode(presetSwitching));
-  out.set("presets", json::encode(presets));
-  out.set("didInitialImport", didInitialImport);
-  out.set("didOnboard", didOnboard);
-  return out;
+  return json::treeOf(*this);
 }
+
+std::string DockSettings::encoded() const {
+  return json::writeObject([this](json::StreamMembers& out) { encodeMembers(out); },
+                           json::WriterOptions::settings);
+}
+
+template <class Members>
+void DockSettings::encodeMembers(Members& out) const {
+  out.reserve(64);
+  out.field("schema", schema);
+  out.add("schemaVersion", json::encode(schemaVersion));
+  out.add("documentID", json::encode(documentID));
+  out.add("version", json::encode(version));
+  const DockConfig::LegacyDefaults legacyDefaults{iconSize, magnification};
+  out.list("docks", docks, [legacyDefaults](const DockConfig& d, auto& m) {
+    d.encodeMembers(m, legacyDefaults);
+  });
+  out.object("sharedTabs", [this](auto& m) { sharedTabs.encodeMembers(m); });
+  if (!appIconAssets.empty()) out.add("appIconAssets", encodeMap(appIconAssets));
+  if (!displayArrangements.saved.empty()) out.add("displayArrangements", displayArrangements.encode());
+  if (offerLoginAtFirstSetup) out.add("offerLoginAtFirstSetup", true);
+  out.add("knownDisplays", encodeMap(knownDisplays));
+  if (!displayIdentities.empty()) out.add("displayIdentities", encodeMap(displayIdentities));
+  encodeSharedOptions(*this, out);
+  out.add("avoidSystemDock", avoidSystemDock);
+  out.add("showMenuBarIcon", showMenuBarIcon);
+  out.add("addDockForNewDisplays", addDockForNewDisplays);
+  out.add("toggleShortcut", toggleShortcut);
+  out.add("focusShortcut", focusShortcut);
+  if (windowSwitcherShortcut) out.add("windowSwitcherShortcut", windowSwitcherShortcut->encode());
+  if (launcherShortcut) out.add("launcherShortcut", launcherShortcut->encode());
+  out.add("assistantAccess", assistantAccess);
+  out.add("hideSystemDock", hideSystemDock);
+  out.add("pinSystemDock", pinSystemDock);
+  out.fieldIfPresent("pinSystemDockDisplayUUID", pinSystemDockDisplayUUID);
+  if (systemDockEdgeChoice) out.add("systemDockEdgeChoice", json::encode(*systemDockEdgeChoice));
+  out.add("presetSwitching", json::encode(presetSwitching));
+  out.add("presets", json::encode(presets));
+  out.add("didInitialImport", didInitialImport);
+  out.add("didOnboard", didOnboard);
+}
+
+template void DockSettings::encodeMembers(json::TreeMembers&) const;
+template void DockSettings::encodeMembers(json::StreamMembers&) const;
 
 }  // namespace vidoduro

@@ -82,14 +82,14 @@ PresetContent PresetContent::decode(const json::Decoder& in, bool ignoringWindow
 }
 
 json::Value PresetContent::encode() const {
-  json::Value out = json::Value::object();
-  json::Value dockList = json::Value::array();
-  for (const DockConfig& d : docks)
-    dockList.push(d.encode(DockConfig::LegacyDefaults{iconSize, magnification}));
-  out.set("docks", std::move(dockList));
-  out.set("sharedTabs", sharedTabs.encode());
+  json::TreeMembers out;
+  const DockConfig::LegacyDefaults legacyDefaults{iconSize, magnification};
+  out.list("docks", docks, [legacyDefaults](const DockConfig& d, auto& m) {
+    d.encodeMembers(m, legacyDefaults);
+  });
+  out.object("sharedTabs", [this](auto& m) { sharedTabs.encodeMembers(m); });
   encodeSharedOptions(*this, out);
-  return out;
+  return out.take();
 }
 
 }  // namespace vidoduro

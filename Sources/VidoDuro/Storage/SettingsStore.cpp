@@ -32,7 +32,7 @@ std::string SettingsStore::encode(const DockSettings& settings) {
   copy.rememberDisplayArrangement();
   copy.reclaimAppIconAssets();
   copy.validateTabs();
-  std::string bytes = json::write(copy.encode(), json::WriterOptions::settings);
+  std::string bytes = copy.encoded();
   const auto size = static_cast<std::int64_t>(bytes.size());
   if (size > DockSettings::maxFileSize) throw StoreError::tooLarge(size);
   return bytes;

@@ -30,6 +30,10 @@ TEST(DockSettingsEncoding, ARichDocumentIsWrittenAsItsStoredBytes) {
   ASSERT_TRUE(in) << "the stored document is missing";
   const std::string stored{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   EXPECT_EQ(SettingsStore::encode(s), stored);
+  // The tree other callers get writes the same bytes as the document written without one.
+  EXPECT_EQ(json::write(s.encode(), json::WriterOptions::settings), stored);
+  const DockSettings fresh;
+  EXPECT_EQ(fresh.encoded(), json::write(fresh.encode(), json::WriterOptions::settings));
 }
 
 // Every dock, current or kept in a preset, is written with its older size keys projected against
