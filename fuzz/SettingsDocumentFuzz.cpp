@@ -5,7 +5,8 @@
 // Reading never changes a file: every system call that could create, write, move, remove or
 // chmod anything goes through a seam that ends the run at once. Whatever decodes must encode
 // (unless validation, the size limit or a non-finite number refuses it) and read back to itself,
-// and bytes classified as ready must read as ready again once re-encoded.
+// and bytes classified as ready must read as ready again once re-encoded; the document written
+// member by member must be the bytes of its tree.
 #include <fcntl.h>
 
 #include <cstddef>
@@ -99,6 +100,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!written.empty()) {
       const auto again = SettingsStore::decode(written);
       check(SettingsStore::encode(again.settings) == written);
+      // Storage writes without building the tree; the tree other callers get says the same.
+      check(json::write(again.settings.encode(), json::WriterOptions::settings) ==
+            again.settings.encoded());
     }
   } catch (const Error& e) {
     (void)SettingsReader::describe(e);
