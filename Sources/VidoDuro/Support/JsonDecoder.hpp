@@ -119,7 +119,9 @@ class Decoder {
   // Calls f(std::string_view key, const Decoder& value) for each member in document order.
   template <class F>
   void forEachMember(F&& f) const {
-    forEachMemberImpl(&f, [](void* fn, std::string_view key, const Decoder& value) { (*static_cast<F*>(fn))(key, value); });
+    forEachMemberImpl(&f, [](void* fn, std::string_view key, const Decoder& value) {
+      (*static_cast<F*>(fn))(key, value);
+    });
   }
 
   // ---- arrays (each throws typeMismatch when this is not an array)
@@ -127,7 +129,8 @@ class Decoder {
   // Calls f(const Decoder& element) for each element in order.
   template <class F>
   void forEachElement(F&& f) const {
-    forEachElementImpl(&f, [](void* fn, const Decoder& element) { (*static_cast<F*>(fn))(element); });
+    forEachElementImpl(&f,
+                       [](void* fn, const Decoder& element) { (*static_cast<F*>(fn))(element); });
   }
 
   // ---- scalars of this value
@@ -185,6 +188,9 @@ class Decoder {
   using ElementFn = void (*)(void*, const Decoder&);
 
   Decoder() = default;
+  // Points this decoder at another value (a dom::element): what it knew of the old value's keys is
+  // forgotten.
+  void repoint(const void* element) noexcept;
   void forEachMemberImpl(void* fn, MemberFn call) const;
   void forEachElementImpl(void* fn, ElementFn call) const;
   // Finds `key`; calls visit with the member decoder, or does nothing when the key is absent.
@@ -195,7 +201,8 @@ class Decoder {
   auto withMember(std::string_view key, F&& f) const {
     Decoder member;
     if (!findMember(key, member)) keyNotFound(key);
-    if (member.isNull()) member.fail(DecodingError::Kind::valueNotFound, "expected a value but found null");
+    if (member.isNull())
+      member.fail(DecodingError::Kind::valueNotFound, "expected a value but found null");
     return f(member);
   }
   template <class F>
@@ -207,10 +214,14 @@ class Decoder {
   // The simdjson element, held opaquely so its header stays out of ours.
   alignas(void*) unsigned char element_[16] = {};
   const Decoder* parent_ = nullptr;
-  std::string_view key_;       // borrowed from the document; empty with index_ >= 0
-  std::int64_t index_ = -1;    // list index, or -1 for an object member or the root
+  std::string_view key_;     // borrowed from the document; empty with index_ >= 0
+  std::int64_t index_ = -1;  // list index, or -1 for an object member or the root
   bool isRoot_ = true;
   const Context* context_ = nullptr;
+  // Of an object: one bit per key it holds (see keyBit in the source), so that a lookup of a key it
+  // lacks is settled without walking its members, and the top bit once taken. Taken on the first
+  // lookup; 0 until then. Written through std::atomic_ref: a const decoder may be shared.
+  mutable std::uint64_t keySignature_ = 0;
 };
 
 template <class I>
@@ -220,15 +231,15 @@ I Decoder::integerValue() const {
     const std::int64_t v = int64Value();
     if (v < static_cast<std::int64_t>(std::numeric_limits<I>::min()) ||
         v > static_cast<std::int64_t>(std::numeric_limits<I>::max())) {
-      dataCorrupted("number " + std::to_string(v) + " does not fit in " + std::to_string(sizeof(I) * 8) +
-                    "-bit signed integer");
+      dataCorrupted("number " + std::to_string(v) + " does not fit in " +
+                    std::to_string(sizeof(I) * 8) + "-bit signed integer");
     }
     return static_cast<I>(v);
   } else {
     const std::uint64_t v = uint64Value();
     if (v > static_cast<std::uint64_t>(std::numeric_limits<I>::max())) {
-      dataCorrupted("number " + std::to_string(v) + " does not fit in " + std::to_string(sizeof(I) * 8) +
-                    "-bit unsigned integer");
+      dataCorrupted("number " + std::to_string(v) + " does not fit in " +
+                    std::to_string(sizeof(I) * 8) + "-bit unsigned integer");
     }
     return static_cast<I>(v);
   }
