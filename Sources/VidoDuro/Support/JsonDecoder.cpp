@@ -14,7 +14,8 @@ namespace vidoduro::json {
 
 namespace dom = simdjson::dom;
 
-static_assert(sizeof(dom::element) <= 16 && alignof(dom::element) <= alignof(void*));
+// Decoder::repoint copies exactly its 16 bytes of storage.
+static_assert(sizeof(dom::element) == 16 && alignof(dom::element) <= alignof(void*));
 static_assert(std::is_trivially_copyable_v<dom::element>);
 static_assert(alignof(std::uint64_t) >= std::atomic_ref<std::uint64_t>::required_alignment);
 
@@ -26,23 +27,34 @@ dom::element elementOf(const unsigned char* storage) {
   return e;
 }
 
-// One of 63 bits for a key, from its length and its first and last bytes (0 for the empty key):
-// keys of one object seldom agree on all three, so a key the object lacks seldom finds its bit set.
-unsigned keyBit(std::size_t length, const char* text) {
-  const std::uint32_t first = length ? static_cast<unsigned char>(text[0]) : 0;
-  const std::uint32_t last = length ? static_cast<unsigned char>(text[length - 1]) : 0;
-  const std::uint32_t mixed =
-      (static_cast<std::uint32_t>(length) << 16 ^ first << 8 ^ last) * 0x9E3779B1u;
-  return static_cast<unsigned>((std::uint64_t{mixed} * 63) >> 32);
+template <class Word>
+Word load(const char* bytes) {
+  Word word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
 }
 
-constexpr std::uint64_t signatureTaken = std::uint64_t{1} << 63;
+// Keys are short: two overlapping words from the ends compare them, where memcmp would be a call.
+bool sameBytes(const char* a, const char* b, std::size_t length) {
+  if (length > 16) return std::memcmp(a, b, length) == 0;
+  if (length >= 8) {
+    return load<std::uint64_t>(a) == load<std::uint64_t>(b) &&
+           load<std::uint64_t>(a + length - 8) == load<std::uint64_t>(b + length - 8);
+  }
+  if (length >= 4) {
+    return load<std::uint32_t>(a) == load<std::uint32_t>(b) &&
+           load<std::uint32_t>(a + length - 4) == load<std::uint32_t>(b + length - 4);
+  }
+  for (std::size_t i = 0; i < length; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
 
 bool sameKey(const char* text, std::size_t length, std::string_view key) {
-  // Length and first byte settle nearly every comparison without calling memcmp.
+  // Length and first byte settle nearly every comparison.
   return length == key.size() &&
-         (length == 0 ||
-          (text[0] == key[0] && std::memcmp(text + 1, key.data() + 1, length - 1) == 0));
+         (length == 0 || (text[0] == key[0] && sameBytes(text, key.data(), length)));
 }
 
 dom::parser& threadParser() {
@@ -154,11 +166,6 @@ Decoder Document::root(const Context* context) const {
 
 // ---- Decoder: kinds and paths
 
-void Decoder::repoint(const void* element) noexcept {
-  std::memcpy(element_, element, sizeof(dom::element));
-  std::atomic_ref<std::uint64_t>(keySignature_).store(0, std::memory_order_relaxed);
-}
-
 Decoder::Kind Decoder::kind() const noexcept {
   switch (elementOf(element_).type()) {
     case dom::element_type::ARRAY:
@@ -245,8 +252,7 @@ bool Decoder::findMember(std::string_view key, Decoder& out) const {
   // bit is clear is known absent without reading a member.
   std::atomic_ref<std::uint64_t> cached(keySignature_);
   std::uint64_t signature = cached.load(std::memory_order_relaxed);
-  if (signature != 0 && !(signature & std::uint64_t{1} << keyBit(key.size(), key.data())))
-    return false;
+  if (signature != 0 && !(signature & std::uint64_t{1} << keyBit(key))) return false;
   const char* found = nullptr;
   dom::element value;
   if (signature == 0) {
@@ -255,7 +261,7 @@ bool Decoder::findMember(std::string_view key, Decoder& out) const {
     for (auto field = object.begin(), end = object.end(); field != end; ++field) {
       const std::size_t length = field.key_length();
       const char* text = field.key_c_str();
-      signature |= std::uint64_t{1} << keyBit(length, text);
+      signature |= std::uint64_t{1} << keyBit(std::string_view(text, length));
       if (!found && sameKey(text, length, key)) {
         found = text;
         value = field.value();

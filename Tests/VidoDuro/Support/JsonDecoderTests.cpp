@@ -69,6 +69,54 @@ TEST(JsonDecoderOptionals, AbsentAndNullAreNothingWrongTypeThrows) {
   EXPECT_FALSE(in.hasValue("n"));
 }
 
+// Reads into a record's own member replace it only with a value read; anything else leaves it.
+TEST(JsonDecoderOptionals, ReadsIntoAMemberKeepItUnlessAValueIsRead) {
+  const Document doc =
+      Document::parse(R"({"n":null,"s":"text","x":5,"long":"a text of more than fifteen bytes"})");
+  const Decoder in = doc.root();
+  struct Case {
+    std::string key;
+    std::optional<std::string> optionalText;  // nothing: optional throws
+    std::optional<int> optionalNumber;        // nothing: optional throws
+    std::string lenientText;
+    int lenientNumber;
+  };
+  // Each read starts from "kept" / -1.
+  const std::vector<Case> cases{
+      {"missing", "kept", -1, "kept", -1},
+      {"n", "kept", -1, "kept", -1},
+      {"s", "text", std::nullopt, "text", -1},
+      {"x", std::nullopt, 5, "kept", 5},
+      {"long", "a text of more than fifteen bytes", std::nullopt,
+       "a text of more than fifteen bytes", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    std::optional<std::string> text = "kept";
+    std::optional<int> number = -1;
+    if (c.optionalText) {
+      in.optional(c.key, text);
+      EXPECT_EQ(text, c.optionalText);
+    } else {
+      EXPECT_THROW(in.optional(c.key, text), DecodingError);
+      EXPECT_EQ(text, "kept");
+    }
+    if (c.optionalNumber) {
+      in.optional(c.key, number);
+      EXPECT_EQ(number, c.optionalNumber);
+    } else {
+      EXPECT_THROW(in.optional(c.key, number), DecodingError);
+      EXPECT_EQ(number, -1);
+    }
+    text = "kept";
+    number = -1;
+    in.lenient(c.key, text);
+    in.lenient(c.key, number);
+    EXPECT_EQ(text, c.lenientText);
+    EXPECT_EQ(number, c.lenientNumber);
+  }
+}
+
 TEST(JsonDecoderPaths, ErrorsNameTheCodingPath) {
   const Document doc = Document::parse(
       R"({"docks":[{},{},{},{"items":[{"kind":"app"},{"kind":"app"},{"kind":7}]}]})");
