@@ -254,9 +254,11 @@ DockItem DockItem::decode(const json::Decoder& in) {
     corruptedAt(in, "url", DockItemReasons::missingAddress);
   }
 
-  DecodeLedger* ledger = DecodeLedger::of(in);
-  if (!item.tint && ledger && in.hasValue("tint")) {
-    ledger->append(SettingsReadIssue{pathText(pathWith(in, "tint")), std::string(DockItemReasons::unknownTint), 0});
+  // The ledger is looked up only where it is needed: most tiles have neither a tint nor members.
+  if (!item.tint && in.hasValue("tint")) {
+    if (DecodeLedger* ledger = DecodeLedger::of(in)) {
+      ledger->append(SettingsReadIssue{pathText(pathWith(in, "tint")), std::string(DockItemReasons::unknownTint), 0});
+    }
   }
 
   // A member's own members are never read: groups do not nest. (The path is only built when
@@ -265,7 +267,7 @@ DockItem DockItem::decode(const json::Decoder& in) {
     if (!isGroupMember(in.codingPath())) {
       if (list->kind() == json::Decoder::Kind::array) {
         item.members = decodeLossyList<DockItem>(*list);
-      } else if (ledger) {
+      } else if (DecodeLedger* ledger = DecodeLedger::of(in)) {
         ledger->drop(list->codingPath());
       } else {
         list->typeMismatch("an array of tiles");

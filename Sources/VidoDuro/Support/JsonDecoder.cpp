@@ -288,16 +288,6 @@ bool Decoder::findMember(std::string_view key, Decoder& out) const {
   return true;
 }
 
-bool Decoder::contains(std::string_view key) const {
-  Decoder member;
-  return findMember(key, member);
-}
-
-bool Decoder::hasValue(std::string_view key) const {
-  Decoder member;
-  return findMember(key, member) && !member.isNull();
-}
-
 std::vector<std::string_view> Decoder::keys() const {
   dom::object object;
   if (elementOf(element_).get(object) != simdjson::SUCCESS) typeMismatch("an object");
@@ -309,12 +299,6 @@ std::vector<std::string_view> Decoder::keys() const {
 
 Decoder Decoder::nested(std::string_view key) const& {
   return withMember(key, [](const Decoder& member) { return member; });
-}
-
-std::optional<Decoder> Decoder::nestedIfPresent(std::string_view key) const& {
-  Decoder member;
-  if (!findMember(key, member) || member.isNull()) return std::nullopt;
-  return member;
 }
 
 void Decoder::forEachMemberImpl(void* fn, MemberFn call) const {

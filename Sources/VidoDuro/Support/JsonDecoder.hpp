@@ -109,14 +109,27 @@ class Decoder {
   Decoder withContext(const Context*) const&& = delete;
 
   // ---- objects (each throws typeMismatch when this is not an object)
-  bool contains(std::string_view key) const;   // the key is present, even with null
-  bool hasValue(std::string_view key) const;   // the key is present and not null
+  // The key is present, even with null.
+  bool contains(std::string_view key) const {
+    Decoder member;
+    return mayHold(key) && findMember(key, member);
+  }
+  // The key is present and not null.
+  bool hasValue(std::string_view key) const {
+    Decoder member;
+    return mayHold(key) && findMember(key, member) && !member.isNull();
+  }
   std::vector<std::string_view> keys() const;  // in document order
   // The member's decoder; throws keyNotFound when absent and valueNotFound when null.
   Decoder nested(std::string_view key) const&;
   Decoder nested(std::string_view) const&& = delete;
   // The member's decoder, or nothing when the key is absent or null.
-  std::optional<Decoder> nestedIfPresent(std::string_view key) const&;
+  std::optional<Decoder> nestedIfPresent(std::string_view key) const& {
+    if (!mayHold(key)) return std::nullopt;
+    Decoder member;
+    if (!findMember(key, member) || member.isNull()) return std::nullopt;
+    return member;
+  }
   std::optional<Decoder> nestedIfPresent(std::string_view) const&& = delete;
   // Calls f(std::string_view key, const Decoder& value) for each member in document order.
   template <class F>
