@@ -226,38 +226,40 @@ DockItem DockItem::decode(const json::Decoder& in) {
   if (auto id = in.optional<Uuid>("id")) item.id = *id;
   else item.id = missingTileID(in);
   item.kind = in.required<DockItemKind>("kind");
-  item.path = in.optional<std::string>("path");
-  item.bundleID = in.optional<std::string>("bundleID");
-  item.name = in.optional<std::string>("name");
-  item.bookmark = in.optional<Bytes>("bookmark");
-  item.iconAssetID = in.optional<std::string>("iconAssetID");
+  in.optional("path", item.path);
+  in.optional("bundleID", item.bundleID);
+  in.optional("name", item.name);
+  in.optional("bookmark", item.bookmark);
+  in.optional("iconAssetID", item.iconAssetID);
 
   // Presentation: unreadable means the default.
-  item.stackStyle = in.lenient<StackStyle>("stackStyle");
-  item.sortKey = in.lenient<StackSortKey>("sortKey");
-  item.sortAscending = in.lenient<bool>("sortAscending");
-  item.tileIcon = in.lenient<StackTileIcon>("tileIcon");
-  item.symbol = in.lenient<std::string>("symbol");
-  item.spacerSize = in.lenient<SpacerSize>("spacerSize");
-  item.tint = in.lenient<StackTint>("tint");
+  in.lenient("stackStyle", item.stackStyle);
+  in.lenient("sortKey", item.sortKey);
+  in.lenient("sortAscending", item.sortAscending);
+  in.lenient("tileIcon", item.tileIcon);
+  in.lenient("symbol", item.symbol);
+  in.lenient("spacerSize", item.spacerSize);
+  in.lenient("tint", item.tint);
   if (item.kind == DockItemKind::group && in.lenient<GroupClickMode>("groupClick") == GroupClickMode::openAll) {
     item.groupClick = GroupClickMode::openAll;
   }
 
   // Payloads.
-  item.widget = in.lenient<DockWidget>("widget");
+  in.lenient("widget", item.widget);
   if (item.kind == DockItemKind::widget && !item.widget) corruptedAt(in, "widget", DockItemReasons::unknownWidget);
-  item.action = in.optional<DockAction>("action");
-  item.weatherLocation = in.optional<tarnwick::DockWeatherLocation>("weatherLocation");
+  in.optional("action", item.action);
+  in.optional("weatherLocation", item.weatherLocation);
   if (item.kind == DockItemKind::action && !item.action) corruptedAt(in, "action", DockItemReasons::missingAction);
-  item.url = in.lenient<std::string>("url");
+  in.lenient("url", item.url);
   if (item.kind == DockItemKind::link && !DockLink::isValid(item.url)) {
     corruptedAt(in, "url", DockItemReasons::missingAddress);
   }
 
-  DecodeLedger* ledger = DecodeLedger::of(in);
-  if (!item.tint && ledger && in.hasValue("tint")) {
-    ledger->append(SettingsReadIssue{pathText(pathWith(in, "tint")), std::string(DockItemReasons::unknownTint), 0});
+  // The ledger is looked up only where it is needed: most tiles have neither a tint nor members.
+  if (!item.tint && in.hasValue("tint")) {
+    if (DecodeLedger* ledger = DecodeLedger::of(in)) {
+      ledger->append(SettingsReadIssue{pathText(pathWith(in, "tint")), std::string(DockItemReasons::unknownTint), 0});
+    }
   }
 
   // A member's own members are never read: groups do not nest. (The path is only built when
@@ -266,7 +268,7 @@ DockItem DockItem::decode(const json::Decoder& in) {
     if (!isGroupMember(in.codingPath())) {
       if (list->kind() == json::Decoder::Kind::array) {
         item.members = decodeLossyList<DockItem>(*list);
-      } else if (ledger) {
+      } else if (DecodeLedger* ledger = DecodeLedger::of(in)) {
         ledger->drop(list->codingPath());
       } else {
         list->typeMismatch("an array of tiles");

@@ -20,8 +20,28 @@ struct Lossy {
   std::optional<T> value;
 
   static Lossy decode(const json::Decoder& in) {
+    Lossy out;
+    read(in, [&](InPlace entry) { out.value.emplace(entry); });
+    return out;
+  }
+
+  // Appends the entry to `list` when it can be read, built where it is stored rather than moved
+  // there: lists of tiles are long, and a tile is a large record.
+  static void appendTo(std::vector<T>& list, const json::Decoder& in) {
+    read(in, [&](InPlace entry) { list.emplace_back(entry); });
+  }
+
+ private:
+  // Decodes the entry when converted to T: emplace then constructs it in its final place.
+  struct InPlace {
+    const json::Decoder& in;
+    operator T() const { return json::Coding<T>::decode(in); }
+  };
+
+  template <class Store>
+  static void read(const json::Decoder& in, Store&& store) {
     try {
-      return Lossy{json::Coding<T>::decode(in)};
+      store(InPlace{in});
     } catch (const DecodeLedger::TooManyDropped&) {
       throw;
     } catch (const CanonicalStructureError&) {
@@ -30,7 +50,6 @@ struct Lossy {
       DecodeLedger* ledger = DecodeLedger::of(in);
       if (!ledger) throw;
       ledger->drop(in.codingPath());
-      return Lossy{};
     }
   }
 };
@@ -44,9 +63,7 @@ template <class T>
 std::vector<T> decodeLossyList(const json::Decoder& list) {
   std::vector<T> out;
   out.reserve(std::min<std::size_t>(list.count(), lossyListReservation));
-  list.forEachElement([&](const json::Decoder& element) {
-    if (auto entry = Lossy<T>::decode(element); entry.value) out.push_back(std::move(*entry.value));
-  });
+  list.forEachElement([&](const json::Decoder& element) { Lossy<T>::appendTo(out, element); });
   return out;
 }
 

@@ -3,9 +3,10 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
-#include <charconv>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -13,8 +14,10 @@ namespace vidoduro::json {
 
 namespace dom = simdjson::dom;
 
-static_assert(sizeof(dom::element) <= 16 && alignof(dom::element) <= alignof(void*));
+// Decoder::repoint copies exactly its 16 bytes of storage.
+static_assert(sizeof(dom::element) == 16 && alignof(dom::element) <= alignof(void*));
 static_assert(std::is_trivially_copyable_v<dom::element>);
+static_assert(alignof(std::uint64_t) >= std::atomic_ref<std::uint64_t>::required_alignment);
 
 namespace {
 
@@ -24,8 +27,34 @@ dom::element elementOf(const unsigned char* storage) {
   return e;
 }
 
-void store(unsigned char* storage, const dom::element& e) {
-  std::memcpy(storage, static_cast<const void*>(&e), sizeof e);
+template <class Word>
+Word load(const char* bytes) {
+  Word word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+// Keys are short: two overlapping words from the ends compare them, where memcmp would be a call.
+bool sameBytes(const char* a, const char* b, std::size_t length) {
+  if (length > 16) return std::memcmp(a, b, length) == 0;
+  if (length >= 8) {
+    return load<std::uint64_t>(a) == load<std::uint64_t>(b) &&
+           load<std::uint64_t>(a + length - 8) == load<std::uint64_t>(b + length - 8);
+  }
+  if (length >= 4) {
+    return load<std::uint32_t>(a) == load<std::uint32_t>(b) &&
+           load<std::uint32_t>(a + length - 4) == load<std::uint32_t>(b + length - 4);
+  }
+  for (std::size_t i = 0; i < length; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+bool sameKey(const char* text, std::size_t length, std::string_view key) {
+  // Length and first byte settle nearly every comparison.
+  return length == key.size() &&
+         (length == 0 || (text[0] == key[0] && sameBytes(text, key.data(), length)));
 }
 
 dom::parser& threadParser() {
@@ -101,11 +130,12 @@ Document& Document::operator=(Document&&) noexcept = default;
 Document::~Document() = default;
 
 Document Document::parse(std::string_view bytes) {
-  // A UTF-8 byte order mark before the text is skipped (the JSON text may or may not have one): editors
-  // put one before files people edit by hand, and such a file is still the same document.
+  // A UTF-8 byte order mark before the text is skipped (the JSON text may or may not have one):
+  // editors put one before files people edit by hand, and such a file is still the same document.
   if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
   if (bytes.empty()) {
-    throw DecodingError(DecodingError::Kind::dataCorrupted, {}, "the data is not valid JSON: it is empty");
+    throw DecodingError(DecodingError::Kind::dataCorrupted, {},
+                        "the data is not valid JSON: it is empty");
   }
   std::unique_ptr<Impl, Deleter> impl;
   if (auto& pool = recycled(); !pool.empty() && bytes.size() <= recycledCapacityLimit) {
@@ -114,13 +144,14 @@ Document Document::parse(std::string_view bytes) {
   } else {
     impl.reset(new Impl);
   }
-  auto result = threadParser().parse_into_document(impl->doc, reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                                     bytes.size(), true);
+  auto result = threadParser().parse_into_document(
+      impl->doc, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), true);
   if (result.error() != simdjson::SUCCESS) {
     std::string detail = result.error() == simdjson::DEPTH_ERROR
                              ? "it nests deeper than " + std::to_string(maxNestingDepth) + " levels"
                              : std::string(simdjson::error_message(result.error()));
-    throw DecodingError(DecodingError::Kind::dataCorrupted, {}, "the data is not valid JSON: " + detail);
+    throw DecodingError(DecodingError::Kind::dataCorrupted, {},
+                        "the data is not valid JSON: " + detail);
   }
   impl->root = result.value_unsafe();
   return Document(std::move(impl));
@@ -128,7 +159,7 @@ Document Document::parse(std::string_view bytes) {
 
 Decoder Document::root(const Context* context) const {
   Decoder d;
-  store(d.element_, impl_->root);
+  d.repoint(&impl_->root);
   d.context_ = context;
   return d;
 }
@@ -137,28 +168,43 @@ Decoder Document::root(const Context* context) const {
 
 Decoder::Kind Decoder::kind() const noexcept {
   switch (elementOf(element_).type()) {
-    case dom::element_type::ARRAY: return Kind::array;
-    case dom::element_type::OBJECT: return Kind::object;
-    case dom::element_type::INT64: return Kind::signedInteger;
-    case dom::element_type::UINT64: return Kind::unsignedInteger;
-    case dom::element_type::DOUBLE: return Kind::number;
-    case dom::element_type::STRING: return Kind::string;
-    case dom::element_type::BOOL: return Kind::boolean;
-    case dom::element_type::NULL_VALUE: return Kind::null;
+    case dom::element_type::ARRAY:
+      return Kind::array;
+    case dom::element_type::OBJECT:
+      return Kind::object;
+    case dom::element_type::INT64:
+      return Kind::signedInteger;
+    case dom::element_type::UINT64:
+      return Kind::unsignedInteger;
+    case dom::element_type::DOUBLE:
+      return Kind::number;
+    case dom::element_type::STRING:
+      return Kind::string;
+    case dom::element_type::BOOL:
+      return Kind::boolean;
+    case dom::element_type::NULL_VALUE:
+      return Kind::null;
   }
   return Kind::null;
 }
 
 std::string_view Decoder::kindName(Kind kind) noexcept {
   switch (kind) {
-    case Kind::null: return "null";
-    case Kind::boolean: return "a boolean";
+    case Kind::null:
+      return "null";
+    case Kind::boolean:
+      return "a boolean";
     case Kind::signedInteger:
-    case Kind::unsignedInteger: return "an integer";
-    case Kind::number: return "a number";
-    case Kind::string: return "a string";
-    case Kind::array: return "an array";
-    case Kind::object: return "an object";
+    case Kind::unsignedInteger:
+      return "an integer";
+    case Kind::number:
+      return "a number";
+    case Kind::string:
+      return "a string";
+    case Kind::array:
+      return "an array";
+    case Kind::object:
+      return "an object";
   }
   return "?";
 }
@@ -166,8 +212,10 @@ std::string_view Decoder::kindName(Kind kind) noexcept {
 CodingPath Decoder::codingPath() const {
   CodingPath path;
   for (const Decoder* d = this; d && !d->isRoot_; d = d->parent_) {
-    if (d->index_ >= 0) path.emplace_back(d->index_);
-    else path.emplace_back(d->key_);
+    if (d->index_ >= 0)
+      path.emplace_back(d->index_);
+    else
+      path.emplace_back(d->key_);
   }
   std::reverse(path.begin(), path.end());
   return path;
@@ -200,34 +248,44 @@ void Decoder::keyNotFound(std::string_view key) const {
 bool Decoder::findMember(std::string_view key, Decoder& out) const {
   dom::object object;
   if (elementOf(element_).get(object) != simdjson::SUCCESS) typeMismatch("an object");
-  // Most lookups of a decoder are for keys its object does not have, and the keys of one object
-  // seldom share a first byte: length and first byte settle nearly every comparison without
-  // reading the member's value or calling memcmp.
-  for (auto field = object.begin(), end = object.end(); field != end; ++field) {
-    if (field.key_length() != key.size()) continue;
-    const char* text = field.key_c_str();
-    if (!key.empty() &&
-        (text[0] != key[0] || std::memcmp(text + 1, key.data() + 1, key.size() - 1) != 0))
-      continue;
-    store(out.element_, field.value());
-    out.parent_ = this;
-    out.key_ = std::string_view(text, key.size());
-    out.index_ = -1;
-    out.isRoot_ = false;
-    out.context_ = context_;
-    return true;
+  // Most lookups are for keys the object does not have: once its signature is taken, a key whose
+  // bit is clear is known absent without reading a member.
+  std::atomic_ref<std::uint64_t> cached(keySignature_);
+  std::uint64_t signature = cached.load(std::memory_order_relaxed);
+  if (signature != 0 && !(signature & std::uint64_t{1} << keyBit(key))) return false;
+  const char* found = nullptr;
+  dom::element value;
+  if (signature == 0) {
+    // The first lookup walks every member, to take the signature; the first match is the member.
+    signature = signatureTaken;
+    for (auto field = object.begin(), end = object.end(); field != end; ++field) {
+      const std::size_t length = field.key_length();
+      const char* text = field.key_c_str();
+      signature |= std::uint64_t{1} << keyBit(std::string_view(text, length));
+      if (!found && sameKey(text, length, key)) {
+        found = text;
+        value = field.value();
+      }
+    }
+    cached.store(signature, std::memory_order_relaxed);
+  } else {
+    for (auto field = object.begin(), end = object.end(); field != end; ++field) {
+      const char* text = field.key_c_str();
+      if (sameKey(text, field.key_length(), key)) {
+        found = text;
+        value = field.value();
+        break;
+      }
+    }
   }
-  return false;
-}
-
-bool Decoder::contains(std::string_view key) const {
-  Decoder member;
-  return findMember(key, member);
-}
-
-bool Decoder::hasValue(std::string_view key) const {
-  Decoder member;
-  return findMember(key, member) && !member.isNull();
+  if (!found) return false;
+  out.repoint(&value);
+  out.parent_ = this;
+  out.key_ = std::string_view(found, key.size());
+  out.index_ = -1;
+  out.isRoot_ = false;
+  out.context_ = context_;
+  return true;
 }
 
 std::vector<std::string_view> Decoder::keys() const {
@@ -243,12 +301,6 @@ Decoder Decoder::nested(std::string_view key) const& {
   return withMember(key, [](const Decoder& member) { return member; });
 }
 
-std::optional<Decoder> Decoder::nestedIfPresent(std::string_view key) const& {
-  Decoder member;
-  if (!findMember(key, member) || member.isNull()) return std::nullopt;
-  return member;
-}
-
 void Decoder::forEachMemberImpl(void* fn, MemberFn call) const {
   dom::object object;
   if (elementOf(element_).get(object) != simdjson::SUCCESS) typeMismatch("an object");
@@ -257,7 +309,7 @@ void Decoder::forEachMemberImpl(void* fn, MemberFn call) const {
   member.isRoot_ = false;
   member.context_ = context_;
   for (dom::key_value_pair field : object) {
-    store(member.element_, field.value);
+    member.repoint(&field.value);
     member.key_ = field.key;
     call(fn, field.key, member);
   }
@@ -280,7 +332,7 @@ void Decoder::forEachElementImpl(void* fn, ElementFn call) const {
   element.context_ = context_;
   std::int64_t index = 0;
   for (dom::element value : array) {
-    store(element.element_, value);
+    element.repoint(&value);
     element.index_ = index++;
     call(fn, element);
   }
@@ -322,13 +374,16 @@ std::uint64_t Decoder::uint64Value() const {
       return e.get_uint64().value_unsafe();
     case dom::element_type::INT64: {
       const std::int64_t v = e.get_int64().value_unsafe();
-      if (v < 0) dataCorrupted("number " + std::to_string(v) + " does not fit in an unsigned integer");
+      if (v < 0)
+        dataCorrupted("number " + std::to_string(v) + " does not fit in an unsigned integer");
       return static_cast<std::uint64_t>(v);
     }
     case dom::element_type::DOUBLE: {
       const double d = e.get_double().value_unsafe();
-      if (d == std::trunc(d) && d >= 0 && d < 18446744073709551616.0) return static_cast<std::uint64_t>(d);
-      dataCorrupted("number " + formatNumber(d) + " is not an unsigned integer that fits in 64 bits");
+      if (d == std::trunc(d) && d >= 0 && d < 18446744073709551616.0)
+        return static_cast<std::uint64_t>(d);
+      dataCorrupted("number " + formatNumber(d) +
+                    " is not an unsigned integer that fits in 64 bits");
     }
     default:
       typeMismatch("an unsigned integer");
@@ -338,10 +393,14 @@ std::uint64_t Decoder::uint64Value() const {
 double Decoder::doubleValue() const {
   const dom::element e = elementOf(element_);
   switch (e.type()) {
-    case dom::element_type::DOUBLE: return e.get_double().value_unsafe();
-    case dom::element_type::INT64: return static_cast<double>(e.get_int64().value_unsafe());
-    case dom::element_type::UINT64: return static_cast<double>(e.get_uint64().value_unsafe());
-    default: typeMismatch("a number");
+    case dom::element_type::DOUBLE:
+      return e.get_double().value_unsafe();
+    case dom::element_type::INT64:
+      return static_cast<double>(e.get_int64().value_unsafe());
+    case dom::element_type::UINT64:
+      return static_cast<double>(e.get_uint64().value_unsafe());
+    default:
+      typeMismatch("a number");
   }
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <any>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -107,19 +109,34 @@ class Decoder {
   Decoder withContext(const Context*) const&& = delete;
 
   // ---- objects (each throws typeMismatch when this is not an object)
-  bool contains(std::string_view key) const;   // the key is present, even with null
-  bool hasValue(std::string_view key) const;   // the key is present and not null
+  // The key is present, even with null.
+  bool contains(std::string_view key) const {
+    Decoder member;
+    return mayHold(key) && findMember(key, member);
+  }
+  // The key is present and not null.
+  bool hasValue(std::string_view key) const {
+    Decoder member;
+    return mayHold(key) && findMember(key, member) && !member.isNull();
+  }
   std::vector<std::string_view> keys() const;  // in document order
   // The member's decoder; throws keyNotFound when absent and valueNotFound when null.
   Decoder nested(std::string_view key) const&;
   Decoder nested(std::string_view) const&& = delete;
   // The member's decoder, or nothing when the key is absent or null.
-  std::optional<Decoder> nestedIfPresent(std::string_view key) const&;
+  std::optional<Decoder> nestedIfPresent(std::string_view key) const& {
+    if (!mayHold(key)) return std::nullopt;
+    Decoder member;
+    if (!findMember(key, member) || member.isNull()) return std::nullopt;
+    return member;
+  }
   std::optional<Decoder> nestedIfPresent(std::string_view) const&& = delete;
   // Calls f(std::string_view key, const Decoder& value) for each member in document order.
   template <class F>
   void forEachMember(F&& f) const {
-    forEachMemberImpl(&f, [](void* fn, std::string_view key, const Decoder& value) { (*static_cast<F*>(fn))(key, value); });
+    forEachMemberImpl(&f, [](void* fn, std::string_view key, const Decoder& value) {
+      (*static_cast<F*>(fn))(key, value);
+    });
   }
 
   // ---- arrays (each throws typeMismatch when this is not an array)
@@ -127,7 +144,8 @@ class Decoder {
   // Calls f(const Decoder& element) for each element in order.
   template <class F>
   void forEachElement(F&& f) const {
-    forEachElementImpl(&f, [](void* fn, const Decoder& element) { (*static_cast<F*>(fn))(element); });
+    forEachElementImpl(&f,
+                       [](void* fn, const Decoder& element) { (*static_cast<F*>(fn))(element); });
   }
 
   // ---- scalars of this value
@@ -152,7 +170,7 @@ class Decoder {
   }
   // Absent or null: nothing. Present but unreadable: throws.
   template <class T>
-  std::optional<T> optional(std::string_view key) const {
+  [[gnu::always_inline]] std::optional<T> optional(std::string_view key) const {
     std::optional<T> out;
     visitMember(key, [&](const Decoder& member) {
       if (!member.isNull()) out.emplace(member.decode<T>());
@@ -162,7 +180,7 @@ class Decoder {
   // Absent, null or unreadable (any DecodingError): nothing. For attributes that only shape
   // presentation, where an unreadable value means the default.
   template <class T>
-  std::optional<T> lenient(std::string_view key) const {
+  [[gnu::always_inline]] std::optional<T> lenient(std::string_view key) const {
     std::optional<T> out;
     visitMember(key, [&](const Decoder& member) {
       if (member.isNull()) return;
@@ -172,6 +190,25 @@ class Decoder {
       }
     });
     return out;
+  }
+
+  // The same two reads into a record's own member, which keeps what it held when the key is
+  // absent or null (or, read leniently, unreadable): nothing is built to be moved there after.
+  template <class T>
+  [[gnu::always_inline]] void optional(std::string_view key, std::optional<T>& into) const {
+    visitMember(key, [&](const Decoder& member) {
+      if (!member.isNull()) member.decodeInto(into);
+    });
+  }
+  template <class T>
+  [[gnu::always_inline]] void lenient(std::string_view key, std::optional<T>& into) const {
+    visitMember(key, [&](const Decoder& member) {
+      if (member.isNull()) return;
+      try {
+        member.decodeInto(into);
+      } catch (const DecodingError&) {
+      }
+    });
   }
 
   // ---- failures at this decoder's path
@@ -185,6 +222,33 @@ class Decoder {
   using ElementFn = void (*)(void*, const Decoder&);
 
   Decoder() = default;
+  // Points this decoder at another value (a dom::element): what it knew of the old value's keys is
+  // forgotten.
+  void repoint(const void* element) noexcept {
+    std::memcpy(element_, element, sizeof element_);
+    std::atomic_ref<std::uint64_t>(keySignature_).store(0, std::memory_order_relaxed);
+  }
+  // One of 63 bits for a key, from its length and its first and last bytes (0 for the empty key):
+  // the keys of one object seldom agree on all three, so a key the object lacks seldom finds its
+  // bit set. Optional and lenient reads of absent keys are most of the lookups of a document: they
+  // and this test are inlined into their callers, so that a literal key's bit is known when the
+  // program is compiled and an absent key costs a load and a bit test.
+  static constexpr unsigned keyBit(std::string_view key) noexcept {
+    const std::size_t length = key.size();
+    const std::uint32_t first = length ? static_cast<unsigned char>(key[0]) : 0;
+    const std::uint32_t last = length ? static_cast<unsigned char>(key[length - 1]) : 0;
+    const std::uint32_t mixed =
+        (static_cast<std::uint32_t>(length) << 16 ^ first << 8 ^ last) * 0x9E3779B1u;
+    return static_cast<unsigned>((std::uint64_t{mixed} * 63) >> 32);
+  }
+  static constexpr std::uint64_t signatureTaken = std::uint64_t{1} << 63;
+  // False when this object's signature is taken and shows it lacks `key`; true otherwise. A taken
+  // signature means this is an object, so the refusal needs no kind check.
+  [[gnu::always_inline]] bool mayHold(std::string_view key) const noexcept {
+    const std::uint64_t signature =
+        std::atomic_ref<std::uint64_t>(keySignature_).load(std::memory_order_relaxed);
+    return signature == 0 || (signature & std::uint64_t{1} << keyBit(key)) != 0;
+  }
   void forEachMemberImpl(void* fn, MemberFn call) const;
   void forEachElementImpl(void* fn, ElementFn call) const;
   // Finds `key`; calls visit with the member decoder, or does nothing when the key is absent.
@@ -194,12 +258,22 @@ class Decoder {
   template <class F>
   auto withMember(std::string_view key, F&& f) const {
     Decoder member;
-    if (!findMember(key, member)) keyNotFound(key);
-    if (member.isNull()) member.fail(DecodingError::Kind::valueNotFound, "expected a value but found null");
+    if (!mayHold(key) || !findMember(key, member)) keyNotFound(key);
+    if (member.isNull())
+      member.fail(DecodingError::Kind::valueNotFound, "expected a value but found null");
     return f(member);
   }
+  // Decodes this value into `into`; a text is built in place from the document's bytes.
+  template <class T>
+  void decodeInto(std::optional<T>& into) const {
+    if constexpr (std::is_same_v<T, std::string>)
+      into.emplace(stringView());
+    else
+      into.emplace(decode<T>());
+  }
   template <class F>
-  void visitMember(std::string_view key, F&& f) const {
+  [[gnu::always_inline]] void visitMember(std::string_view key, F&& f) const {
+    if (!mayHold(key)) return;
     Decoder member;
     if (findMember(key, member)) f(member);
   }
@@ -207,10 +281,14 @@ class Decoder {
   // The simdjson element, held opaquely so its header stays out of ours.
   alignas(void*) unsigned char element_[16] = {};
   const Decoder* parent_ = nullptr;
-  std::string_view key_;       // borrowed from the document; empty with index_ >= 0
-  std::int64_t index_ = -1;    // list index, or -1 for an object member or the root
+  std::string_view key_;     // borrowed from the document; empty with index_ >= 0
+  std::int64_t index_ = -1;  // list index, or -1 for an object member or the root
   bool isRoot_ = true;
   const Context* context_ = nullptr;
+  // Of an object: one bit per key it holds (keyBit), so that a lookup of a key it
+  // lacks is settled without walking its members, and the top bit once taken. Taken on the first
+  // lookup; 0 until then. Written through std::atomic_ref: a const decoder may be shared.
+  mutable std::uint64_t keySignature_ = 0;
 };
 
 template <class I>
@@ -220,15 +298,15 @@ I Decoder::integerValue() const {
     const std::int64_t v = int64Value();
     if (v < static_cast<std::int64_t>(std::numeric_limits<I>::min()) ||
         v > static_cast<std::int64_t>(std::numeric_limits<I>::max())) {
-      dataCorrupted("number " + std::to_string(v) + " does not fit in " + std::to_string(sizeof(I) * 8) +
-                    "-bit signed integer");
+      dataCorrupted("number " + std::to_string(v) + " does not fit in " +
+                    std::to_string(sizeof(I) * 8) + "-bit signed integer");
     }
     return static_cast<I>(v);
   } else {
     const std::uint64_t v = uint64Value();
     if (v > static_cast<std::uint64_t>(std::numeric_limits<I>::max())) {
-      dataCorrupted("number " + std::to_string(v) + " does not fit in " + std::to_string(sizeof(I) * 8) +
-                    "-bit unsigned integer");
+      dataCorrupted("number " + std::to_string(v) + " does not fit in " +
+                    std::to_string(sizeof(I) * 8) + "-bit unsigned integer");
     }
     return static_cast<I>(v);
   }

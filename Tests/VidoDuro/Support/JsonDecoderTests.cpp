@@ -69,8 +69,57 @@ TEST(JsonDecoderOptionals, AbsentAndNullAreNothingWrongTypeThrows) {
   EXPECT_FALSE(in.hasValue("n"));
 }
 
+// Reads into a record's own member replace it only with a value read; anything else leaves it.
+TEST(JsonDecoderOptionals, ReadsIntoAMemberKeepItUnlessAValueIsRead) {
+  const Document doc =
+      Document::parse(R"({"n":null,"s":"text","x":5,"long":"a text of more than fifteen bytes"})");
+  const Decoder in = doc.root();
+  struct Case {
+    std::string key;
+    std::optional<std::string> optionalText;  // nothing: optional throws
+    std::optional<int> optionalNumber;        // nothing: optional throws
+    std::string lenientText;
+    int lenientNumber;
+  };
+  // Each read starts from "kept" / -1.
+  const std::vector<Case> cases{
+      {"missing", "kept", -1, "kept", -1},
+      {"n", "kept", -1, "kept", -1},
+      {"s", "text", std::nullopt, "text", -1},
+      {"x", std::nullopt, 5, "kept", 5},
+      {"long", "a text of more than fifteen bytes", std::nullopt,
+       "a text of more than fifteen bytes", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    std::optional<std::string> text = "kept";
+    std::optional<int> number = -1;
+    if (c.optionalText) {
+      in.optional(c.key, text);
+      EXPECT_EQ(text, c.optionalText);
+    } else {
+      EXPECT_THROW(in.optional(c.key, text), DecodingError);
+      EXPECT_EQ(text, "kept");
+    }
+    if (c.optionalNumber) {
+      in.optional(c.key, number);
+      EXPECT_EQ(number, c.optionalNumber);
+    } else {
+      EXPECT_THROW(in.optional(c.key, number), DecodingError);
+      EXPECT_EQ(number, -1);
+    }
+    text = "kept";
+    number = -1;
+    in.lenient(c.key, text);
+    in.lenient(c.key, number);
+    EXPECT_EQ(text, c.lenientText);
+    EXPECT_EQ(number, c.lenientNumber);
+  }
+}
+
 TEST(JsonDecoderPaths, ErrorsNameTheCodingPath) {
-  const Document doc = Document::parse(R"({"docks":[{},{},{},{"items":[{"kind":"app"},{"kind":"app"},{"kind":7}]}]})");
+  const Document doc = Document::parse(
+      R"({"docks":[{},{},{},{"items":[{"kind":"app"},{"kind":"app"},{"kind":7}]}]})");
   const Decoder root = doc.root();
   const Decoder docks = root.nested("docks");
   std::string seen;
@@ -120,7 +169,8 @@ TEST(JsonDocumentParse, RefusesInvalidInputCleanly) {
     }
   }
   // The deepest nesting allowed still parses.
-  EXPECT_NO_THROW(Document::parse(std::string(maxNestingDepth, '[') + std::string(maxNestingDepth, ']')));
+  EXPECT_NO_THROW(
+      Document::parse(std::string(maxNestingDepth, '[') + std::string(maxNestingDepth, ']')));
 }
 
 TEST(JsonDocumentParse, SkipsOneLeadingByteOrderMark) {
@@ -204,6 +254,105 @@ TEST(JsonDecoderMembers, KeysSharingLengthOrFirstBytesAreToldApart) {
   }
 }
 
+// An object remembers which keys it may hold after its first lookup; whatever that first lookup is,
+// every later one must still find exactly the members that are there.
+TEST(JsonDecoderMembers, LookupsAgreeWhateverTheirOrder) {
+  std::string many = "{";
+  for (int i = 0; i < 100; ++i)
+    many += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":" + std::to_string(i);
+  many += "}";
+  struct Case {
+    const char* name;
+    std::string json;
+    std::vector<std::pair<std::string, std::optional<int>>> lookups;
+  };
+  const std::vector<Case> cases{
+      // Same length, first and last byte: the keys share their signature bit.
+      {"keys alike at both ends",
+       R"({"abc":1,"aXc":2,"a\u0000c":3})",
+       {{"abc", 1}, {"aXc", 2}, {std::string("a\0c", 3), 3}, {"ayc", {}}, {"a c", {}}, {"ab", {}}}},
+      {"the empty key",
+       R"({"":7,"x":8})",
+       {{"", 7}, {"x", 8}, {" ", {}}, {std::string(1, '\0'), {}}}},
+      {"absent empty key", R"({"a":1})", {{"", {}}, {"a", 1}}},
+      {"no members", "{}", {{"", {}}, {"a", {}}}},
+      {"a repeated key: the first one counts",
+       R"({"k":1,"j":0,"k":2})",
+       {{"k", 1}, {"j", 0}, {"q", {}}}},
+      {"more keys than signature bits",
+       many,
+       {{"k0", 0}, {"k63", 63}, {"k99", 99}, {"k100", {}}, {"k", {}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Document doc = Document::parse(c.json);
+    // Each lookup in turn goes first, on a fresh decoder, then all of them follow on that decoder.
+    for (std::size_t first = 0; first < c.lookups.size(); ++first) {
+      const Decoder root = doc.root();
+      const auto check = [&](const Decoder& in,
+                             const std::pair<std::string, std::optional<int>>& lookup) {
+        SCOPED_TRACE("key \"" + lookup.first + "\", first \"" + c.lookups[first].first + "\"");
+        EXPECT_EQ(in.optional<int>(lookup.first), lookup.second);
+        EXPECT_EQ(in.contains(lookup.first), lookup.second.has_value());
+      };
+      check(root, c.lookups[first]);
+      const Decoder copy = root;  // a copy knows the same object
+      for (const auto& lookup : c.lookups) check(copy, lookup);
+      for (const auto& lookup : c.lookups) check(root, lookup);
+    }
+  }
+}
+
+// Decoders handed out for members and elements (one reused for each element) start over for the
+// value they now stand for.
+TEST(JsonDecoderMembers, DecodersForOtherValuesForgetTheKeysTheyKnew) {
+  const Document doc = Document::parse(R"({"a":{"b":1},"b":2,"list":[{"x":1},{"y":2},{"x":3,"y":4}],
+                                          "map":{"p":{"x":5},"q":{"y":6}}})");
+  const Decoder root = doc.root();
+  EXPECT_EQ(root.optional<int>("b"), 2);
+  const Decoder a = root.nested("a");
+  EXPECT_EQ(a.optional<int>("b"), 1);
+  EXPECT_FALSE(a.contains("a"));
+  EXPECT_TRUE(root.contains("a"));
+
+  std::vector<std::pair<std::optional<int>, std::optional<int>>> seen;
+  root.nested("list").forEachElement([&](const Decoder& element) {
+    seen.emplace_back(element.optional<int>("x"), element.optional<int>("y"));
+  });
+  const std::vector<std::pair<std::optional<int>, std::optional<int>>> expected{
+      {1, std::nullopt}, {std::nullopt, 2}, {3, 4}};
+  EXPECT_EQ(seen, expected);
+
+  seen.clear();
+  root.nested("map").forEachMember([&](std::string_view, const Decoder& value) {
+    seen.emplace_back(value.optional<int>("x"), value.optional<int>("y"));
+  });
+  const std::vector<std::pair<std::optional<int>, std::optional<int>>> expectedMembers{
+      {5, std::nullopt}, {std::nullopt, 6}};
+  EXPECT_EQ(seen, expectedMembers);
+}
+
+TEST(JsonDecoderMembers, LookupsOnOtherValuesAreTypeMismatches) {
+  for (const std::string json : {"[]", "[{\"a\":1}]", "\"a\"", "null", "1", "true"}) {
+    SCOPED_TRACE(json);
+    const Document doc = Document::parse(R"({"v":)" + json + "}");
+    // Through forEachMember, which hands out null values too.
+    doc.root().forEachMember([](std::string_view, const Decoder& v) {
+      for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+          (void)v.contains("a");
+          ADD_FAILURE() << "looked up";
+        } catch (const DecodingError& e) {
+          EXPECT_EQ(e.kind, Kind::typeMismatch);
+          EXPECT_EQ(e.path(), "v");
+          EXPECT_EQ(e.debugDescription,
+                    "expected an object but found " + std::string(Decoder::kindName(v.kind())));
+        }
+      }
+    });
+  }
+}
+
 TEST(JsonEnumCoding, ByCaseNameWithLetterCaseCounting) {
   EXPECT_EQ(decode<Fruit>("\"pear\""), Fruit::pear);
   EXPECT_THROW(decode<Fruit>("\"Pear\""), DecodingError);
@@ -242,7 +391,8 @@ TEST(JsonCaseKeyCoding, ExactlyOneCaseKeyIgnoringOthers) {
     }
   }
   // The case's values must be an object, even for a case that reads none of them.
-  for (const char* json : {R"({"done":5})", R"({"done":null})", R"({"done":[]})", R"({"failed":"x","extra":{}})"}) {
+  for (const char* json :
+       {R"({"done":5})", R"({"done":null})", R"({"done":[]})", R"({"failed":"x","extra":{}})"}) {
     SCOPED_TRACE(json);
     const Document doc = Document::parse(json);
     const Decoder root = doc.root();
